@@ -1,0 +1,39 @@
+// Single code points to and from UTF-8 and UTF-16.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace inkvale {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+inline constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+/// The most bytes that EncodeUtf8Rune writes.
+inline constexpr size_t kMaxUtf8RuneBytes = 4;
+
+constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+constexpr char32_t CombineSurrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+/// Removes one code point from the front of `text`, which must not be empty. An invalid or
+/// overlong sequence gives U+FFFD and costs one byte. Surrogates and values up to 0x1FFFFF pass.
+char32_t DecodeUtf8Rune(std::string_view& text);
+
+/// Writes a code point and returns the position after it. One above U+10FFFF becomes U+FFFD.
+char* EncodeUtf8Rune(char* out, char32_t rune);
+
+/// Appends a code point as one unit or as a surrogate pair. One above U+10FFFF becomes U+FFFD.
+inline void AppendUtf16(std::u16string& out, char32_t rune) {
+  if (rune > kLastCodePoint) rune = kReplacementCharacter;
+  if (rune > 0xFFFF) {
+    out.push_back(static_cast<char16_t>(0xD800 + ((rune - 0x10000) >> 10)));
+    rune = 0xDC00 + (rune & 0x3FF);
+  }
+  out.push_back(static_cast<char16_t>(rune));
+}
+
+}  // namespace inkvale

@@ -1,0 +1,94 @@
+// The interface between the page interpreter and every output device.
+#pragma once
+
+#include <string_view>
+
+#include "graphics/colour/color_space.h"
+#include "graphics/geometry.h"
+#include "graphics/image.h"
+#include "graphics/path.h"
+#include "graphics/shade.h"
+#include "graphics/text.h"
+
+namespace inkvale {
+
+enum class XTileMode { None, Tile, FlipX, FlipY, FlipXY };
+
+/// What a brush paints: the clip in force, or the stroke of the ClipStrokePath just before it.
+enum class XBrushTarget { Fill, Stroke };
+
+/// One cell of a tiling brush, and where to repeat it.
+struct XTile {
+  /// The cell in tile space. Its width and height, both positive, are the steps of the repetition.
+  XRect view;
+  /// From tile space to the device.
+  XMatrix ctm;
+  /// What the cells must cover, in tile space.
+  XRect area;
+  /// None paints the cell once. The mirrored copies of the flip modes are part of the content.
+  XTileMode mode = XTileMode::Tile;
+  /// The content is one FillImage, which fills the cell.
+  bool isImage = false;
+  XBrushTarget target = XBrushTarget::Fill;
+};
+
+/// Receives a page in drawing order. A device overrides what it needs; the rest does nothing.
+///
+/// Every `ctm` maps the operation's user space all the way to the device, inside a tile too, and is
+/// invertible. Every number is finite, but may be of any size. Arguments are valid for the call
+/// only. Opening and closing operations nest strictly, unless an error ends the page: then nothing
+/// is closed, and the page is given up.
+class XDrawingContext {
+ public:
+  XDrawingContext() = default;
+  XDrawingContext(const XDrawingContext&) = delete;
+  XDrawingContext& operator=(const XDrawingContext&) = delete;
+  virtual ~XDrawingContext() = default;
+
+  virtual void FillPath(const XPathData&, XFillRule, const XMatrix& /*ctm*/, const XColor&) {}
+  virtual void StrokePath(const XPathData&, const XStrokeState&, const XMatrix& /*ctm*/,
+                          const XColor&) {}
+  virtual void FillText(const XText&, const XMatrix& /*ctm*/, const XColor&) {}
+  /// Paints a gradient all over its target.
+  virtual void FillShade(const XShade&, const XMatrix& /*ctm*/, double /*alpha*/, XBrushTarget) {}
+  /// Paints an image over the unit square, its first row at y = 0.
+  virtual void FillImage(const XImage&, const XMatrix& /*ctm*/, double /*alpha*/) {}
+  /// False spares the interpreter from decoding an image part that the device would ignore.
+  virtual bool WantsImage(std::string_view /*partName*/) const { return true; }
+
+  // Each clip lasts until its PopClip.
+  virtual void ClipPath(const XPathData&, XFillRule, const XMatrix& /*ctm*/) {}
+  virtual void ClipStrokePath(const XPathData&, const XStrokeState&, const XMatrix& /*ctm*/) {}
+  virtual void ClipText(const XText&, const XMatrix& /*ctm*/) {}
+  virtual void PopClip() {}
+
+  // BeginMask, the mask, EndMask, the content that shows through the mask's alpha, EndOpacityMask.
+  // `area` is a device box around all that content.
+  virtual void BeginMask(const XRect& /*area*/) {}
+  virtual void EndMask() {}
+  virtual void EndOpacityMask() {}
+
+  // What is drawn between the two is one cell, at its place on the device.
+  virtual void BeginTile(const XTile&) {}
+  virtual void EndTile() {}
+
+  // They bracket each element of the markup, for a device that keeps graphics state of its own.
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
+
+  /// Names a point, in device space, on the page with that index in the document.
+  virtual void AddDestination(std::string_view /*name*/, int /*pageIndex*/, XPoint) {}
+
+  // The rest of the imaging model, which no XPS markup calls for.
+  virtual void StrokeText(const XText&, const XStrokeState&, const XMatrix&, const XColor&) {}
+  virtual void ClipStrokeText(const XText&, const XStrokeState&, const XMatrix&) {}
+  virtual void IgnoreText(const XText&, const XMatrix&) {}
+  virtual void ClipImageMask(const XImage&, const XMatrix&) {}
+  virtual void FillImageMask(const XImage&, const XMatrix&, const XColor&) {}
+  virtual void BeginGroup(const XRect& /*area*/, double /*alpha*/) {}
+  virtual void EndGroup() {}
+  virtual void Transform(const XMatrix&) {}
+  virtual void SetMatrix(const XMatrix&) {}
+};
+
+}  // namespace inkvale

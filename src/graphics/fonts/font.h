@@ -1,0 +1,90 @@
+// A document font: its character map, metrics, outlines and rendered glyphs.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "graphics/fonts/freetype_face.h"
+#include "graphics/fonts/glyph_cache.h"
+#include "graphics/path.h"
+#include "graphics/pixmap.h"
+
+namespace inkvale {
+
+/// Styles that are simulated by distorting the outlines.
+struct XFontStyle {
+  bool bold = false;
+  bool italic = false;
+};
+
+/// Metrics are in em units. A glyph's matrix maps em units, with y up, to the device. What FreeType
+/// cannot load has no size and no shape; nothing here throws for that.
+class XFont {
+ public:
+  XFont(XFreeTypeFace face, XFontStyle style);
+
+  XFontStyle Style() const { return style_; }
+  double Ascender() const { return ascender_; }
+  double Descender() const { return descender_; }
+  bool HasGlyph(int glyphId) const { return glyphId >= 0 && glyphId < face_->num_glyphs; }
+
+  /// 0, the missing glyph, when the character map has no such character.
+  int FindGlyph(char32_t character) const {
+    return character < latinGlyphs_.size() ? latinGlyphs_[character] : LookUpGlyph(character);
+  }
+
+  double HorizontalAdvance(int glyphId) {
+    if (!HasGlyph(glyphId)) return 0;
+    float& advance = advances_[glyphId];
+    if (advance < 0) advance = LoadAdvance(glyphId, FT_LOAD_DEFAULT);
+    return advance;
+  }
+
+  double VerticalAdvance(int glyphId) const {
+    return LoadAdvance(glyphId, FT_LOAD_VERTICAL_LAYOUT);
+  }
+
+  /// A device box around the glyph, however it is drawn.
+  XRect BoundGlyph(int glyphId, const XMatrix& matrix);
+
+  /// The outline in device space, to be filled by the non-zero rule.
+  std::optional<XPathData> GlyphOutline(int glyphId, const XMatrix& matrix);
+
+  /// The glyph's coverage, placed relative to the pixel that holds its origin; the translation of
+  /// `matrix` is the offset within that pixel. Valid until the next call. Null when the glyph is
+  /// too large for a bitmap or cannot be rendered: fill its outline then.
+  const XPixmap* RenderGlyphCached(int glyphId, XMatrix matrix);
+
+  /// The face anew, undistorted, for a library that draws text itself.
+  XFreeTypeFace NewFtFace() const { return face_.Reopen(); }
+
+ private:
+  /// How far the simulated styles go, in ems.
+  struct Simulation {
+    double slant;
+    double weight;
+  };
+
+  void SelectFontCharmap();
+  int LookUpGlyph(char32_t character) const;
+  float LoadAdvance(int glyphId, FT_Int32 layout) const;
+  FT_Outline* LoadOutline(int glyphId, XMatrix matrix, Simulation simulation);
+  XRect MeasureGlyph(int glyphId);
+  XRect AllowForStyle(XRect box) const;
+  std::optional<XPixmap> RenderGlyph(int glyphId, const XMatrix& matrix);
+
+  XFreeTypeFace face_;
+  XFontStyle style_;
+  double ascender_;
+  double descender_;
+  XRect faceBox_;
+  std::array<int, 128> latinGlyphs_{};
+  /// By glyph; negative until it is loaded.
+  std::vector<float> advances_;
+  /// By glyph; unbounded until it is measured. Empty for a font with very many glyphs.
+  std::vector<XRect> glyphBoxes_;
+  XGlyphCache glyphCache_;
+};
+
+}  // namespace inkvale

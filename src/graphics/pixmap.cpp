@@ -1,0 +1,85 @@
+#include "graphics/pixmap.h"
+
+#include "base/error.h"
+#include "base/limits.h"
+
+namespace inkvale {
+
+XPixmap::XPixmap(const XColorSpace* colorSpace, int64_t width, int64_t height,
+                 XInitialSamples initial)
+    : colorSpace_(colorSpace), components_(colorSpace ? colorSpace->ComponentCount() + 1 : 1) {
+  if (width < 0 || height < 0) throw XErrPixmapSize;
+  if (width - 1 > kMaxPixmapBytes / components_ - components_) {
+    PrintDiagnostic("\noverly wide image");
+    throw XErrPixmapTooWide;
+  }
+  if (height > kMaxPixmapBytes || width * components_ * height > kMaxPixmapBytes) {
+    throw XErrPixmapAlloc;
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  try {
+    samples_ = std::make_unique_for_overwrite<uint8_t[]>(Stride() * height_);
+  } catch (const std::bad_alloc&) {
+    throw XErrPixmapAlloc;
+  }
+  if (initial == XInitialSamples::Zero) std::fill_n(samples_.get(), Stride() * height_, uint8_t{0});
+}
+
+void XPixmap::SetResolution(XResolution resolution) {
+  const auto usable = [](double dpi) {
+    return dpi > 0 && std::isfinite(dpi) ? dpi : kUnitsPerInch;
+  };
+  resolution_ = {usable(resolution.x), usable(resolution.y)};
+}
+
+void XPixmap::Premultiply() {
+  const int colors = components_ - 1;
+  const uint8_t* const end = Row(height_);
+  for (uint8_t* pixel = Row(0); pixel != end; pixel += colors + 1) {
+    const int alpha = pixel[colors];
+    if (alpha == 255) continue;
+    for (int k = 0; k < colors; ++k) pixel[k] = Mul255(pixel[k], alpha);
+  }
+}
+
+void XPixmap::ApplyAlpha(int alpha) {
+  if (alpha == 255) return;
+  for (uint8_t& sample : Samples()) sample = Mul255(sample, alpha);
+}
+
+bool XPixmap::IsOpaque() const {
+  const std::span<const uint8_t> samples = Samples();
+  for (size_t i = components_ - 1; i < samples.size(); i += components_) {
+    if (samples[i] != 255) return false;
+  }
+  return true;
+}
+
+XPixmap NewPixmapWithBbox(const XColorSpace* colorSpace, const XIntRect& box,
+                          XInitialSamples initial) {
+  try {
+    XPixmap pixmap(colorSpace, int64_t{box.x1} - box.x0, int64_t{box.y1} - box.y0, initial);
+    pixmap.SetPosition(box.x0, box.y0);
+    return pixmap;
+  } catch (XErrorCode code) {
+    PrintDiagnostic("Error Code : %d", code);
+    throw;
+  }
+}
+
+XPixmap NewAlphaFromGray(const XPixmap& gray) {
+  XPixmap alpha = NewPixmapWithBbox(nullptr, gray.Bounds(), XInitialSamples::Undefined);
+  const uint8_t* source = gray.Row(0);
+  for (uint8_t& sample : alpha.Samples()) {
+    sample = source[1];
+    source += 2;
+  }
+  return alpha;
+}
+
+void StripAlpha(uint8_t* destination, const uint8_t* source, size_t count) {
+  for (size_t i = 0; i < count; ++i) std::copy_n(source + 4 * i, 3, destination + 3 * i);
+}
+
+}  // namespace inkvale

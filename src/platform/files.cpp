@@ -1,0 +1,111 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace inkvale {
+namespace {
+
+XFile CreateOrThrow(const std::string& path, XErrorCode error) {
+  std::optional<XFile> file = XFile::Create(path);
+  if (!file) throw XErrorCode{error};
+  return std::move(*file);
+}
+
+}  // namespace
+
+XFile::XFile(XFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+XFile& XFile::operator=(XFile&& other) noexcept {
+  std::swap(descriptor_, other.descriptor_);
+  return *this;
+}
+
+std::optional<XFile> XFile::OpenForReading(const std::string& path) noexcept {
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+  XFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (fstat(file.descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return file;
+}
+
+std::optional<XFile> XFile::Create(const std::string& path) noexcept {
+  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return std::nullopt;
+  return XFile(descriptor);
+}
+
+int64_t XFile::Size() const noexcept {
+  struct stat status {};
+  return fstat(descriptor_, &status) == 0 ? status.st_size : 0;
+}
+
+size_t XFile::ReadAt(int64_t offset, std::span<uint8_t> out) const noexcept {
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t count = pread(descriptor_, out.data() + done, out.size() - done,
+                                offset + static_cast<int64_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += count;
+  }
+  return done;
+}
+
+bool XFile::Write(XByteView bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t count = write(descriptor_, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes = bytes.subspan(count);
+  }
+  return true;
+}
+
+bool XFile::Close() noexcept {
+  return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0;
+}
+
+XOutputFile::XOutputFile(std::string path, XErrorCode createError, XErrorCode writeError)
+    : path_(std::move(path)), file_(CreateOrThrow(path_, createError)), writeError_(writeError) {}
+
+XOutputFile::~XOutputFile() {
+  // A device or a link that the host named is not ours to remove.
+  struct stat status {};
+  if (!finished_ && lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    unlink(path_.c_str());
+  }
+}
+
+void XOutputFile::Write(XByteView bytes) {
+  if (!TryWrite(bytes)) throw XErrorCode{writeError_};
+}
+
+bool XOutputFile::TryWrite(XByteView bytes) noexcept {
+  failed_ = failed_ || !file_.Write(bytes);
+  return !failed_;
+}
+
+void XOutputFile::Finish() {
+  if (!file_.Close() || failed_) throw XErrorCode{writeError_};
+  finished_ = true;
+}
+
+bool FileExists(const std::string& path) {
+  // lstat, so that a link to nowhere counts as taken and is not written through.
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+}  // namespace inkvale

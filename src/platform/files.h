@@ -1,0 +1,73 @@
+// Files by UTF-8 path: open descriptors, and outputs that vanish unless they are finished.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/bytes.h"
+#include "base/error.h"
+
+namespace inkvale {
+
+/// An open file, closed with the object. Nothing here throws, so C libraries may call back into it.
+class XFile {
+ public:
+  /// Takes over a descriptor.
+  explicit XFile(int descriptor) noexcept : descriptor_(descriptor) {}
+  XFile(XFile&& other) noexcept;
+  XFile& operator=(XFile&& other) noexcept;
+  ~XFile() { Close(); }
+
+  /// Opens a regular file.
+  static std::optional<XFile> OpenForReading(const std::string& path) noexcept;
+  /// Creates a file, or empties an existing one, for writing and reading back.
+  static std::optional<XFile> Create(const std::string& path) noexcept;
+
+  int Descriptor() const noexcept { return descriptor_; }
+  int64_t Size() const noexcept;
+
+  /// Returns the number of bytes read, which is short only at the end of the file or on an error.
+  size_t ReadAt(int64_t offset, std::span<uint8_t> out) const noexcept;
+  /// Writes after what was last written. Returns whether all of it was.
+  [[nodiscard]] bool Write(XByteView bytes) noexcept;
+  bool Close() noexcept;
+
+ private:
+  int descriptor_;
+};
+
+/// A file that an export writes. Unless Finish succeeds, it is removed with the object.
+class XOutputFile {
+ public:
+  /// Throws `createError` when the file cannot be created, and later `writeError`.
+  explicit XOutputFile(std::string path, XErrorCode createError = XErrOutputOpen,
+                       XErrorCode writeError = XErrOutputOpen);
+  XOutputFile(const XOutputFile&) = delete;
+  XOutputFile& operator=(const XOutputFile&) = delete;
+  ~XOutputFile();
+
+  /// Unbuffered: hand it large pieces.
+  void Write(XByteView bytes);
+  /// The same for a C library's callback. A failure is remembered, and Finish throws it.
+  bool TryWrite(XByteView bytes) noexcept;
+  void Finish();
+
+  XFile& File() { return file_; }
+
+ private:
+  std::string path_;
+  XFile file_;
+  XErrorCode writeError_;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+/// Whether something other than a folder has this path.
+bool FileExists(const std::string& path);
+
+/// Whether both paths lead to one existing file, through links of either kind too.
+bool IsSameFile(const std::string& first, const std::string& second);
+
+}  // namespace inkvale
