@@ -23,6 +23,10 @@ inline constexpr size_t kMaxXmlDepth = 256;
 /// The tree of one XML part, which can be many times the size of its text.
 inline constexpr int64_t kMaxXmlTreeBytes = 384 * kMiB;
 
+/// All relationship, sequence, document and outline parts together, whose content is kept for the
+/// whole call. One part can be named any number of times.
+inline constexpr int64_t kMaxStructureBytes = 128 * kMiB;
+
 // --- Pixels and images
 
 /// Any pixmap or pixel buffer: its size must fit an int.
@@ -48,8 +52,77 @@ inline constexpr int64_t kMaxGlyphCacheBytes = kMiB;
 /// choice, and not with the page size, which is the document's.
 inline constexpr int64_t kMaxPageBytesAt96Dpi = 512 * kMiB;
 
+/// The clip, mask and tile layers that are open at once, where the page image is smaller. A larger
+/// page may have kMaxLayerPages times its own size.
+inline constexpr int64_t kMaxLayerBytes = 384 * kMiB;
+inline constexpr int64_t kMaxLayerPages = 6;
+
+/// A side of a page image. Coordinates are clamped to this, so that they fit fixed-point numbers.
+inline constexpr int kMaxPixelCoordinate = 1 << 20;
+
+/// The edges of one shape; a stroke has several for each point of its path.
+inline constexpr size_t kMaxEdges = 6'000'000;
+
+/// The sample rows that the edges of one shape cross, summed; a few seconds of scanning.
+inline constexpr int64_t kMaxEdgeRows = int64_t{1} << 31;
+
+/// The dashes and outline segments of one stroke, and the sample rows that they cross. With more,
+/// the dashes are too dense to tell from a solid line, and it is drawn as one.
+inline constexpr int64_t kMaxDashSegments = 4'000'000;
+inline constexpr int64_t kMaxDashEdgeRows = kMaxEdgeRows / 8;
+
+/// The segments of a round join or cap, enough for a pen of 100,000 pixels.
+inline constexpr int kMaxArcSegments = 1024;
+
+/// The periods of a repeating gradient that are painted one by one, for each pixel along the
+/// diagonal of the painted area. Finer ones blend into their mean colour.
+inline constexpr double kMaxPeriodsPerPixel = 1;
+
 // --- The interpreter
 
+/// Nested elements, counted on through the visuals of brushes. Each costs about 1 KiB of stack.
+inline constexpr int kMaxElementDepth = 384;
+
+/// Visual brushes inside one another.
+inline constexpr size_t kMaxBrushDepth = 16;
+
+/// The work of one page, in units of one byte of markup read again; some seconds in all.
+/// Resources and brushes let a small page ask for any amount. The costs are in work_budget.h.
+inline constexpr int64_t kMaxPageWork = 256 * kMiB;
+
+/// The cells of a tile that a page image draws one by one; more are copies of one drawing.
+inline constexpr double kMaxDrawnCells = 16384;
+
+/// The remote dictionaries of one page.
+inline constexpr int64_t kMaxRemoteDictionaryBytes = 256 * kMiB;
+
+/// Dictionaries that hand on to one another through Source.
+inline constexpr int kMaxDictionaryChain = 64;
+
+/// Decoded images kept for further use; beyond this they are decoded again.
+inline constexpr int64_t kMaxCachedImageBytes = 192 * kMiB;
+
+/// The fonts of one document, which stay open for the whole call.
+inline constexpr int64_t kMaxFontBytes = 512 * kMiB;
+
+/// Colour profiles kept open; beyond this they are opened again.
+inline constexpr size_t kMaxCachedProfiles = 32;
+
+// --- Text output
+
+/// The later occurrences of a character in its line that are tried as its second printing.
+inline constexpr size_t kMaxDuplicateCandidates = 256;
+
 // --- PDF output
+
+/// Masks and tiles inside one another. cairo writes them recursively.
+inline constexpr size_t kMaxPdfGroupDepth = 24;
+
+/// The images of one page, which cairo holds until the page is done.
+inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
+
+/// The periods of a repeating gradient, which cairo writes out one by one. Finer ones blend into
+/// their mean colour.
+inline constexpr double kMaxPdfGradientPeriods = 4096;
 
 }  // namespace inkvale

@@ -38,6 +38,14 @@ constexpr int ClampToInt(double value) {
   return value <= INT_MIN ? INT_MIN : 0;
 }
 
+/// Rounds down and clamps to -limit..limit; NaN gives -limit.
+constexpr int FloorToInt(double value, int limit) {
+  if (!(value > -limit)) return -limit;
+  if (value >= limit) return limit;
+  const int truncated = static_cast<int>(value);
+  return truncated - (value < truncated);
+}
+
 /// Clamps to 0..1; NaN gives 0.
 constexpr double ClampToUnit(double value) { return value > 0 ? (value < 1 ? value : 1.0) : 0.0; }
 

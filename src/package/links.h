@@ -1,0 +1,16 @@
+// Hyperlinks: from a FixedPage.NavigateUri to a destination.
+#pragma once
+
+#include <string_view>
+
+#include "package/destination.h"
+#include "package/document_context.h"
+
+namespace inkvale {
+
+/// An absolute URI leads out of the document. Any other leads to the name in its fragment, which
+/// may be empty or unknown.
+XDestination MakeLinkDestination(const XDocumentContext& document, std::string_view baseUri,
+                                 std::string_view uri);
+
+}  // namespace inkvale
