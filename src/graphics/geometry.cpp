@@ -113,7 +113,10 @@ XIntRect RectToIntRect(const XRect& r) {
           ClampToInt(std::ceil(r.y1))};
 }
 
-XIntRect RoundRect(const XRect& r) { return RectToIntRect(ExpandRect(r, -0.001)); }
+XIntRect CellsCovering(const XRect& cell, const XRect& area) {
+  return RectToIntRect({(area.x0 - cell.x0) / cell.Width(), (area.y0 - cell.y0) / cell.Height(),
+                        (area.x1 - cell.x0) / cell.Width(), (area.y1 - cell.y0) / cell.Height()});
+}
 
 XIntRect IntersectIntRect(const XIntRect& a, const XIntRect& b) { return Intersect(a, b); }
 

@@ -31,6 +31,7 @@ struct XPoint {
 constexpr double Dot(XPoint p, XPoint q) { return p.x * q.x + p.y * q.y; }
 constexpr double Cross(XPoint p, XPoint q) { return p.x * q.y - p.y * q.x; }
 inline double Length(XPoint p) { return std::sqrt(Dot(p, p)); }
+inline bool IsFinite(XPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 /// Maps (x, y) to (a x + c y + e, b x + d y + f). The default is the identity.
 struct XMatrix {
@@ -125,6 +126,8 @@ XMatrix GridFitMatrix(XMatrix m, double tolerance);
 
 // --- Rectangles
 
+inline bool IsFinite(const XRect& r) { return IsFinite(XPoint{r.Width(), r.Height()}); }
+
 /// The bounds of the transformed corners. The unbounded rectangle stays unbounded.
 XRect TransformRect(const XMatrix& m, const XRect& r);
 XRect UnionRect(const XRect& a, const XRect& b);
@@ -144,8 +147,9 @@ XRect SplitRect(const XRect& r, size_t index, size_t count);
 
 /// The pixels that `r` touches, clamped to the int range.
 XIntRect RectToIntRect(const XRect& r);
-/// The same, without a pixel that `r` enters by less than a thousandth.
-XIntRect RoundRect(const XRect& r);
+
+/// The columns and rows of a grid that `area` touches, where `cell` is the one at (0, 0).
+XIntRect CellsCovering(const XRect& cell, const XRect& area);
 
 constexpr XRect IntRectToRect(const XIntRect& r) {
   return {static_cast<double>(r.x0), static_cast<double>(r.y0), static_cast<double>(r.x1),

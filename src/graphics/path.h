@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -22,9 +23,16 @@ struct XStrokeState {
   XLineJoin lineJoin = XLineJoin::Miter;
   double lineWidth = 1;
   double miterLimit = 10;
+  /// At least 0, and less than the length after which the pattern repeats.
   double dashPhase = 0;
-  /// Dashes and gaps in turn; empty for a solid line.
+  /// Dashes and gaps in turn, none negative and not all 0; empty for a solid line.
   std::vector<double> dashArray;
+
+  /// The length after which the pattern repeats: twice its sum when dashes and gaps change places.
+  double DashPeriod() const {
+    const double sum = std::accumulate(dashArray.begin(), dashArray.end(), 0.0);
+    return dashArray.size() % 2 == 0 ? sum : 2 * sum;
+  }
 };
 
 /// The width that a device draws: a line thinner than a tenth of a device unit becomes one unit

@@ -37,4 +37,15 @@ struct XShade {
   std::vector<XGradientStop> stops;
 };
 
+/// What a repeating gradient looks like when its periods are too fine to be seen.
+XGradientStop MeanColor(const XShade& shade);
+
+struct XParameterRange {
+  double first, last;
+};
+
+/// Bounds on the values of t that the shade takes within `area`, which is in the shade's space. The
+/// last is infinite for a radial gradient whose circles all touch.
+XParameterRange BoundParameter(const XShade& shade, const XRect& area);
+
 }  // namespace inkvale

@@ -35,6 +35,11 @@ struct XText {
     return sideways ? XMatrix{0, -size, -size, 0, origin.x, origin.y}
                     : XMatrix{size, 0, 0, -size, origin.x, origin.y};
   }
+
+  /// From the pen, which stands at the middle of a sideways glyph's top, to the glyph's origin.
+  XPoint SidewaysOffset(int glyphId) const {
+    return {size * font->Ascender(), font->HorizontalAdvance(glyphId) * 0.5 * size};
+  }
 };
 
 /// The device bounds of the glyphs with a margin of one unit; empty for a run without any.

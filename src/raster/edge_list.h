@@ -1,0 +1,90 @@
+// The outline of one shape as straight edges on the anti-aliasing grid.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/limits.h"
+#include "base/numbers.h"
+#include "graphics/geometry.h"
+
+namespace inkvale {
+
+/// Each pixel is sampled 17 by 15 times, so that the count of covered samples is a byte.
+inline constexpr int kSampleColumns = 17;
+inline constexpr int kSampleRows = 15;
+
+/// An edge that is not horizontal. In each sample row from `top` to before `bottom` it stands at
+/// the first sample column that is not to the left of the true line.
+struct XEdge {
+  /// With this many, stepping is exact for edges of up to 17,000 pixels in height.
+  static constexpr int kFractionBits = 36;
+
+  /// In fixed point: the position in the current row, rounded up by truncation, and its step.
+  int64_t x;
+  int64_t slope;
+  int top;
+  int bottom;
+  /// +1 for an edge that was given downwards, -1 for one given upwards.
+  int winding;
+};
+
+/// Reused from shape to shape. Throws XErrXmlSyntax beyond kMaxEdges or kMaxEdgeRows.
+class XEdgeList {
+ public:
+  /// A point on the sample grid.
+  struct Sample {
+    int x, y;
+  };
+
+  static Sample ToSample(XPoint devicePoint) {
+    return {FloorToInt(kSampleColumns * devicePoint.x, kSampleColumns * kMaxPixelCoordinate),
+            FloorToInt(kSampleRows * devicePoint.y, kSampleRows * kMaxPixelCoordinate)};
+  }
+
+  /// Empties the list. What lies outside `scissor` will be moved onto its border.
+  void Reset(const XIntRect& scissor);
+
+  void Insert(Sample from, Sample to) {
+    if (from.y == to.y) return;
+    IsInside(from) && IsInside(to) ? InsertEdge(from, to) : InsertClipped(from, to);
+  }
+
+  const XIntRect& Scissor() const { return scissor_; }
+  /// The pixels that the edges touch within the scissor.
+  XIntRect Bound() const;
+  /// Whether the shape is an upright rectangle.
+  bool IsRectangle() const;
+  /// The sample rows that the edges cross, summed.
+  int64_t EdgeRows() const { return edgeRows_; }
+
+  /// The edges by their top, valid until the next Reset.
+  std::span<const XEdge> Sort();
+
+ private:
+  bool IsInside(Sample p) const {
+    return p.x >= clip_.x0 && p.x <= clip_.x1 && p.y >= clip_.y0 && p.y <= clip_.y1;
+  }
+
+  void InsertClipped(Sample from, Sample to);
+  void ClipToSide(Sample& from, Sample& to, int side, bool isRight);
+  void InsertEdge(Sample from, Sample to);
+
+  XIntRect scissor_;
+  /// In samples.
+  XIntRect clip_;
+  XIntRect bounds_;
+  int64_t edgeRows_ = 0;
+  std::vector<XEdge> edges_;
+  std::vector<XEdge> sorted_;
+  std::vector<uint32_t> rowStarts_;
+};
+
+/// Division that rounds towards minus infinity, by a positive divisor.
+template <class Int>
+constexpr Int FloorDivide(Int value, Int divisor) {
+  return value / divisor - (value % divisor < 0);
+}
+
+}  // namespace inkvale

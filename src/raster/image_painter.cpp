@@ -1,0 +1,170 @@
+#include "raster/image_painter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace inkvale {
+namespace {
+
+/// A position in the image, with 32 bits of fraction. It wraps, so that a position before the image
+/// is one far beyond it.
+struct XImagePosition {
+  uint64_t u, v;
+
+  void operator+=(XImagePosition step) {
+    u += step.u;
+    v += step.v;
+  }
+};
+
+/// How the pixels of a box on the device run through the image.
+struct XImageWalk {
+  /// At the centre of the first pixel.
+  XImagePosition start;
+  XImagePosition across;
+  XImagePosition down;
+};
+
+constexpr double kCoarseUnit = 1 << 16;
+
+XImagePosition ToImagePosition(XPoint p) {
+  const auto toFixed = [](double pixels) {
+    constexpr double kLimit = 1 << 30;
+    const double clamped = std::abs(pixels) < kLimit ? pixels : kLimit;
+    return static_cast<uint64_t>(static_cast<int64_t>(clamped * kCoarseUnit * kCoarseUnit));
+  };
+  return {toFixed(p.x), toFixed(p.y)};
+}
+
+/// Cuts a length to 16 bits of fraction.
+double Coarse(double pixels) { return std::trunc(pixels * kCoarseUnit) / kCoarseUnit; }
+double CoarseStep(double pixels) {
+  return Coarse(static_cast<float>(std::clamp(pixels, -1e9, 1e9)));
+}
+
+/// Steps have 16 bits of fraction, unless that would move the image by half a pixel or more, as it
+/// does under a strong enlargement or far from the origin.
+XImageWalk PlanWalk(const XMatrix& toImage, const XMatrix& toDevice, const XIntRect& box) {
+  const XMatrix coarse{CoarseStep(toImage.a),
+                       CoarseStep(toImage.b),
+                       CoarseStep(toImage.c),
+                       CoarseStep(toImage.d),
+                       toImage.e,
+                       toImage.f};
+  const XRect area = IntRectToRect(box);
+  const auto corners = area.Corners();
+  const bool drifts = std::any_of(corners.begin(), corners.end(), [&](XPoint corner) {
+    const XPoint error = TransformVector(coarse, corner) - TransformVector(toImage, corner);
+    return Length(TransformVector(toDevice, error)) >= 0.5;
+  });
+
+  const XMatrix& m = drifts ? toImage : coarse;
+  XPoint start = TransformPoint(m, area.TopLeft());
+  const XPoint halfStep = TransformVector(m, {0.5, 0.5});
+  if (drifts) {
+    start = start + halfStep;
+  } else {
+    const auto roundDown = [](double x) { return std::floor(x * kCoarseUnit) / kCoarseUnit; };
+    start = {Coarse(start.x + roundDown(halfStep.x)), Coarse(start.y + roundDown(halfStep.y))};
+  }
+  return {ToImagePosition(start), ToImagePosition({m.a, m.b}), ToImagePosition({m.c, m.d})};
+}
+
+/// The pixels of an image with N components.
+template <int N>
+struct XImageSampler {
+  using Pixel = std::array<uint8_t, N>;
+
+  const uint8_t* samples;
+  size_t stride;
+  uint64_t width, height;
+
+  bool Contains(XImagePosition p) const { return p.u >> 32 < width && p.v >> 32 < height; }
+
+  Pixel Nearest(XImagePosition p) const {
+    Pixel pixel;
+    std::memcpy(pixel.data(), samples + (p.v >> 32) * stride + (p.u >> 32) * N, N);
+    return pixel;
+  }
+
+  Pixel Bilinear(XImagePosition p) const {
+    const uint8_t* const upper = samples + (p.v >> 32) * stride + (p.u >> 32) * N;
+    const uint8_t* const lower = (p.v >> 32) + 1 < height ? upper + stride : upper;
+    const int right = (p.u >> 32) + 1 < width ? N : 0;
+    const auto mix = [](int from, int to, uint64_t position) {
+      return from + ((to - from) * static_cast<int>(position >> 16 & 0xFFFF) >> 16);
+    };
+    Pixel pixel;
+    for (int k = 0; k < N; ++k) {
+      pixel[k] =
+          mix(mix(upper[k], upper[right + k], p.u), mix(lower[k], lower[right + k], p.u), p.v);
+    }
+    return pixel;
+  }
+};
+
+/// Source over destination. A gray source serves all three colours of an RGB destination.
+template <int N, int SourceN>
+void CompositePixel(uint8_t* destination, std::array<uint8_t, SourceN> source, int alpha) {
+  if (alpha != 255) {
+    for (uint8_t& sample : source) sample = Mul255(sample, alpha);
+  }
+  std::array<uint8_t, N> pixel;
+  for (int k = 0; k < N; ++k) pixel[k] = source[N == SourceN ? k : k == N - 1];
+  if (const int through = 255 - pixel[N - 1]; through != 0) {
+    // Interpolation can leave a colour one above its alpha.
+    for (int k = 0; k < N; ++k)
+      pixel[k] = std::min(pixel[k] + Mul255(destination[k], through), 255);
+  }
+  std::memcpy(destination, pixel.data(), N);
+}
+
+template <int N, int SourceN, bool Interpolate>
+void PaintAffine(XPixmap& destination, const XIntRect box, const XPixmap& image, XImageWalk walk,
+                 int alpha) {
+  const XImageSampler<SourceN> sampler{image.Row(0), image.Stride(),
+                                       static_cast<uint64_t>(image.Width()),
+                                       static_cast<uint64_t>(image.Height())};
+  for (int y = box.y0; y < box.y1; ++y, walk.start += walk.down) {
+    uint8_t* pixel = destination.PixelAt(box.x0, y);
+    XImagePosition p = walk.start;
+    for (int x = box.x0; x < box.x1; ++x, p += walk.across, pixel += N) {
+      if (!sampler.Contains(p)) continue;
+      CompositePixel<N, SourceN>(pixel, Interpolate ? sampler.Bilinear(p) : sampler.Nearest(p),
+                                 alpha);
+    }
+  }
+}
+
+template <int N, int SourceN>
+auto ChoosePainter(bool interpolate) {
+  return interpolate ? PaintAffine<N, SourceN, true> : PaintAffine<N, SourceN, false>;
+}
+
+bool IsRectilinear(const XMatrix& m) {
+  return (std::abs(m.b) < kEpsilon && std::abs(m.c) < kEpsilon) ||
+         (std::abs(m.a) < kEpsilon && std::abs(m.d) < kEpsilon);
+}
+
+}  // namespace
+
+void PaintImage(XPixmap& destination, const XIntRect& scissor, const XPixmap& image, XMatrix matrix,
+                int alpha) {
+  matrix = GridFitMatrix(matrix, 0.001f);
+  const XIntRect box =
+      IntersectIntRect(RectToIntRect(TransformRect(matrix, XRect::Unit())), scissor);
+  const XMatrix toDevice =
+      ConcatMatrix(ScaleMatrix(1.0 / image.Width(), 1.0 / image.Height()), matrix);
+  const std::optional<XMatrix> toImage = InvertMatrix(toDevice);
+  if (alpha <= 0 || !box.HasPixels() || !toImage) return;
+
+  const bool interpolate = !IsRectilinear(matrix) || Length({matrix.a, matrix.b}) > image.Width() ||
+                           Length({matrix.c, matrix.d}) > image.Height();
+  const auto paint = image.Components() == 4         ? ChoosePainter<4, 4>(interpolate)
+                     : destination.Components() == 4 ? ChoosePainter<4, 2>(interpolate)
+                                                     : ChoosePainter<2, 2>(interpolate);
+  paint(destination, box, image, PlanWalk(*toImage, toDevice, box), alpha);
+}
+
+}  // namespace inkvale

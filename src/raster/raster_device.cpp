@@ -1,0 +1,199 @@
+#include "raster/raster_device.h"
+
+#include <utility>
+
+#include "base/error.h"
+#include "graphics/colour/convert_pixmap.h"
+#include "raster/flatten.h"
+#include "raster/image_painter.h"
+#include "raster/image_scaler.h"
+#include "raster/shade_painter.h"
+
+namespace inkvale {
+namespace {
+
+// Each glyph has at most 25 cached positions, a fifth of a pixel apart.
+constexpr double kSubPixelSteps = 5.0;
+
+/// The most that a pixel of a layer takes, with its mask.
+constexpr int kLayerPixelBytes = 5;
+
+int ToAlphaByte(double alpha) { return static_cast<int>(ClampToUnit(alpha) * 255); }
+
+double QuantizeOffset(double offset) {
+  return static_cast<int>(ClampToUnit(offset) * kSubPixelSteps) / kSubPixelSteps;
+}
+
+}  // namespace
+
+XMDrawingContext::XMDrawingContext(XPixmap& target)
+    : maxLayerBytes_(std::max(kMaxLayerBytes, kMaxLayerPages * std::ssize(target.Samples()))) {
+  stack_.push_back({target.Bounds(), &target});
+}
+
+void XMDrawingContext::FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                                const XColor& color) {
+  edges_.Reset(Top().scissor);
+  FlattenFillPath(path, ctm, edges_);
+  PaintEdges(rule, color);
+}
+
+void XMDrawingContext::StrokePath(const XPathData& path, const XStrokeState& stroke,
+                                  const XMatrix& ctm, const XColor& color) {
+  edges_.Reset(Top().scissor);
+  FlattenStrokePath(path, stroke, ctm, edges_);
+  PaintEdges(XFillRule::NonZero, color);
+}
+
+void XMDrawingContext::PaintEdges(XFillRule rule, const XColor& color) {
+  const XColorBytes bytes = ToColorBytes(color, *Top().destination);
+  converter_.ScanConvertAA(edges_, rule, *Top().destination, &bytes);
+}
+
+void XMDrawingContext::FillText(const XText& text, const XMatrix& ctm, const XColor& color) {
+  const XColorBytes bytes = ToColorBytes(color, *Top().destination);
+  DrawText(text, ctm, *Top().destination, &bytes);
+}
+
+/// Draws in `color`, or into the mask `destination` when that is null.
+void XMDrawingContext::DrawText(const XText& text, const XMatrix& ctm, XPixmap& destination,
+                                const XColorBytes* color) {
+  const XIntRect scissor = Top().scissor;
+  if (!scissor.HasPixels()) return;
+  XMatrix matrix = ConcatMatrix(text.GetMatrix(), ctm);
+  for (const XTextItem& item : text.items) {
+    if (!text.font->HasGlyph(item.glyphId)) continue;
+    const XPoint origin = TransformPoint(ctm, item.origin);
+    const int x = FloorToInt(origin.x, INT_MAX);
+    const int y = FloorToInt(origin.y, INT_MAX);
+    matrix.e = QuantizeOffset(origin.x - x);
+    matrix.f = QuantizeOffset(origin.y - y);
+    if (const XPixmap* glyph = text.font->RenderGlyphCached(item.glyphId, matrix)) {
+      DrawGlyph(destination, scissor, *glyph, x, y, color);
+      continue;
+    }
+
+    matrix.e = origin.x;
+    matrix.f = origin.y;
+    if (const std::optional<XPathData> outline = text.font->GlyphOutline(item.glyphId, matrix)) {
+      const XColorBytes opaque = ToColorBytes({}, destination);
+      edges_.Reset(scissor);
+      FlattenFillPath(*outline, {}, edges_);
+      converter_.ScanConvertAA(edges_, XFillRule::NonZero, destination, color ? color : &opaque);
+    }
+  }
+}
+
+void XMDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
+                                 XBrushTarget) {
+  PaintShade(shade, ctm, *Top().destination, Top().scissor, ToAlphaByte(alpha));
+}
+
+void XMDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
+  XPixmap& destination = *Top().destination;
+  const XIntRect scissor = Top().scissor;
+  const XRect bounds = ExpandRect(TransformRect(ctm, XRect::Unit()), 1);
+  if (!IntersectIntRect(RectToIntRect(bounds), scissor).HasPixels()) return;
+
+  // A gray image is painted onto any destination as it is.
+  const XPixmap* source = &image.GetPixmap();
+  std::optional<XPixmap> converted;
+  if (source->ColorSpace() != destination.ColorSpace() &&
+      source->ColorSpace() != &GetDeviceGray()) {
+    source = &converted.emplace(ConvertPixmap(*source, *destination.ColorSpace()));
+  }
+
+  const bool isReduced =
+      Length({ctm.a, ctm.b}) < source->Width() && Length({ctm.c, ctm.d}) < source->Height();
+  const std::optional<XPlacedPixmap> scaled =
+      isReduced ? TransformPixmap(*source, ctm, alpha == 1, scissor) : std::nullopt;
+  PaintImage(destination, scissor, scaled ? scaled->pixmap : *source, scaled ? scaled->matrix : ctm,
+             ToAlphaByte(alpha));
+}
+
+void XMDrawingContext::PushScissor(const XIntRect& box) {
+  stack_.push_back({box, Top().destination, Top().layerBytes});
+}
+
+XMDrawingContext::XRasterState& XMDrawingContext::PushLayer(const XColorSpace* colorSpace,
+                                                            const XIntRect& box) {
+  const double layerBytes =
+      static_cast<double>(Top().layerBytes) + kLayerPixelBytes * IntRectToRect(box).Area();
+  if (layerBytes > static_cast<double>(maxLayerBytes_)) throw XErrPixmapAlloc;
+  stack_.push_back(
+      {box, nullptr, static_cast<int64_t>(layerBytes), NewPixmapWithBbox(colorSpace, box)});
+  Top().destination = &*Top().layer;
+  return Top();
+}
+
+XPixmap& XMDrawingContext::PushMaskedLayer(const XIntRect& box) {
+  XPixmap mask = NewPixmapWithBbox(nullptr, box);
+  return PushLayer(Top().destination->ColorSpace(), box).mask.emplace(std::move(mask));
+}
+
+void XMDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) {
+  edges_.Reset(Top().scissor);
+  FlattenFillPath(path, ctm, edges_);
+  const XIntRect box = edges_.Bound();
+  if (!box.HasPixels() || edges_.IsRectangle()) return PushScissor(box);
+  converter_.ScanConvertAA(edges_, rule, PushMaskedLayer(box), nullptr);
+}
+
+void XMDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
+                                      const XMatrix& ctm) {
+  edges_.Reset(Top().scissor);
+  FlattenStrokePath(path, stroke, ctm, edges_);
+  converter_.ScanConvertAA(edges_, XFillRule::NonZero, PushMaskedLayer(edges_.Bound()), nullptr);
+}
+
+void XMDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
+  const XIntRect box = IntersectIntRect(RectToIntRect(BoundText(text, ctm)), Top().scissor);
+  DrawText(text, ctm, PushMaskedLayer(box), nullptr);
+}
+
+void XMDrawingContext::PopClip() {
+  if (stack_.size() == 1) return;
+  const XRasterState& clip = Top();
+  if (clip.mask)
+    PaintPixmapWithMask(*stack_[stack_.size() - 2].destination, *clip.layer, *clip.mask);
+  stack_.pop_back();
+}
+
+void XMDrawingContext::BeginMask(const XRect& area) {
+  PushLayer(&GetDeviceGray(), IntersectIntRect(RectToIntRect(area), Top().scissor));
+}
+
+/// From here on the mask is a clip like any other.
+void XMDrawingContext::EndMask() {
+  XPixmap mask = NewAlphaFromGray(*Top().destination);
+  stack_.pop_back();
+  const XIntRect box = mask.Bounds();
+  PushLayer(Top().destination->ColorSpace(), box).mask = std::move(mask);
+}
+
+void XMDrawingContext::BeginTile(const XTile& tile) {
+  const XIntRect box = RectToIntRect(TransformRect(tile.ctm, tile.view));
+  PushLayer(Top().destination->ColorSpace(), box).tile = tile;
+}
+
+/// The copies land on whole pixels.
+void XMDrawingContext::EndTile() {
+  const XTile tile = Top().tile;
+  XPixmap cell = std::move(*Top().layer);
+  stack_.pop_back();
+
+  XMatrix placement = tile.ctm;
+  placement.e = cell.X();
+  placement.f = cell.Y();
+  const XIntRect cells = CellsCovering(tile.view, tile.area);
+  for (int row = cells.y0; row < cells.y1 && cells.x0 < cells.x1; ++row) {
+    for (int column = cells.x0; column < cells.x1; ++column) {
+      const XPoint place =
+          TransformPoint(placement, {column * tile.view.Width(), row * tile.view.Height()});
+      cell.SetPosition(ClampToInt(place.x), ClampToInt(place.y));
+      PaintPixmapInRect(*Top().destination, cell, Top().scissor);
+    }
+  }
+}
+
+}  // namespace inkvale

@@ -1,0 +1,107 @@
+#include "raster/span_painter.h"
+
+#include "base/numbers.h"
+
+namespace inkvale {
+namespace {
+
+constexpr int Scale(int sample, int amount) { return sample * amount >> 8; }
+
+template <int N>
+void PaintSpanOver(uint8_t* __restrict destination, const uint8_t* __restrict source, int count) {
+  for (int i = 0; i < count * N; i += N) {
+    const int through = Widen(255 - source[i + N - 1]);
+    for (int k = i; k < i + N; ++k) destination[k] = Scale(destination[k], through) + source[k];
+  }
+}
+
+template <int N>
+void PaintSpanScaled(uint8_t* __restrict destination, const uint8_t* __restrict source, int count,
+                     int amount) {
+  for (int i = 0; i < count * N; i += N) {
+    const int sourceAlpha = source[i + N - 1];
+    const int alpha = Scale(sourceAlpha, amount);
+    // An opaque pixel is mixed in by its scaled alpha, so that the two weights sum to one.
+    const int weight = sourceAlpha == 255 ? alpha : amount;
+    for (int k = i; k < i + N; ++k) {
+      destination[k] = (source[k] * weight + destination[k] * (256 - alpha)) >> 8;
+    }
+  }
+}
+
+template <int N>
+void PaintSpanWithMask(uint8_t* __restrict destination, const uint8_t* __restrict source,
+                       const uint8_t* __restrict mask, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int amount = Widen(mask[i]);
+    const int through = Widen(255 - Scale(source[i * N + N - 1], amount));
+    for (int k = i * N; k < i * N + N; ++k) {
+      destination[k] = Scale(destination[k], through) + Scale(source[k], amount);
+    }
+  }
+}
+
+uint8_t ToByte(double value) { return static_cast<uint8_t>(ClampToUnit(value) * 255); }
+
+}  // namespace
+
+XColorBytes ToColorBytes(const XColor& color, const XPixmap& destination) {
+  XColorBytes bytes{{255, 255, 255, 255}, ToByte(color.alpha)};
+  if (const XColorSpace* space = destination.ColorSpace()) {
+    const XColorValues values = color.ConvertTo(*space);
+    for (int k = 0; k < 3; ++k) {
+      if (k < space->ComponentCount()) bytes.pixel[k] = ToByte(values[k]);
+    }
+  }
+  return bytes;
+}
+
+void DrawGlyph(XPixmap& destination, const XIntRect& scissor, const XPixmap& glyph, int x, int y,
+               const XColorBytes* color) {
+  const XIntRect box = IntersectIntRect(TranslateIntRect(glyph.Bounds(), x, y), scissor);
+  if (!box.HasPixels()) return;
+  WithPainter(destination, color, [&, width = box.Width()](const auto painter) {
+    for (int row = box.y0; row < box.y1; ++row) {
+      uint8_t* const pixels = destination.PixelAt(box.x0, row);
+      const uint8_t* const coverage = glyph.PixelAt(box.x0 - x, row - y);
+      for (int i = 0; i < width; ++i)
+        painter.PaintPixel(pixels + i * painter.kComponents, coverage[i]);
+    }
+  });
+}
+
+void PaintSpanWithAlpha(uint8_t* destination, const uint8_t* source, int components, int count,
+                        int alpha) {
+  WithComponents(components, [&](auto n) {
+    if (alpha == 255) {
+      PaintSpanOver<decltype(n)::value>(destination, source, count);
+    } else if (alpha > 0) {
+      PaintSpanScaled<decltype(n)::value>(destination, source, count, Widen(alpha));
+    }
+  });
+}
+
+void PaintPixmapInRect(XPixmap& destination, const XPixmap& source, const XIntRect& box) {
+  const XIntRect area =
+      IntersectIntRect(IntersectIntRect(box, destination.Bounds()), source.Bounds());
+  if (!area.HasPixels()) return;
+  for (int y = area.y0; y < area.y1; ++y) {
+    PaintSpanWithAlpha(destination.PixelAt(area.x0, y), source.PixelAt(area.x0, y),
+                       source.Components(), area.Width(), 255);
+  }
+}
+
+void PaintPixmapWithMask(XPixmap& destination, const XPixmap& source, const XPixmap& mask) {
+  const XIntRect area =
+      IntersectIntRect(IntersectIntRect(destination.Bounds(), source.Bounds()), mask.Bounds());
+  if (!area.HasPixels()) return;
+  WithComponents(source.Components(), [&](auto n) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      PaintSpanWithMask<decltype(n)::value>(destination.PixelAt(area.x0, y),
+                                            source.PixelAt(area.x0, y), mask.PixelAt(area.x0, y),
+                                            area.Width());
+    }
+  });
+}
+
+}  // namespace inkvale

@@ -1,0 +1,188 @@
+#include "raster/stroker.h"
+
+#include <numbers>
+#include <utility>
+
+#include "raster/flatten.h"
+
+namespace inkvale {
+
+using std::numbers::pi;
+using std::numbers::sqrt2;
+
+XStroker::XStroker(const XStrokeState& stroke, const XMatrix& ctm, XEdgeList& edges, bool isDashed)
+    : stroke_(stroke),
+      ctm_(ctm),
+      edges_(edges),
+      flatness_(FlatnessFor(ctm)),
+      halfWidth_(VisibleLineWidth(stroke, MatrixExpansion(ctm)) * 0.5),
+      drawsDots_(isDashed || stroke.startCap == XLineCap::Round) {}
+
+double XStroker::Reach() const {
+  const double miter = stroke_.lineJoin == XLineJoin::Miter ? stroke_.miterLimit : 1;
+  return halfWidth_ * (miter + 1);
+}
+
+void XStroker::MoveTo(XPoint p) {
+  Flush(stroke_.startCap, stroke_.endCap);
+  BeginPiece(p);
+}
+
+void XStroker::BeginPiece(XPoint p) {
+  current_ = pieceStart_ = last_.to = p;
+  hasSegment_ = lastFromCurve_ = isDot_ = false;
+}
+
+void XStroker::LineTo(XPoint p, bool fromCurve) {
+  current_ = p;
+  if (const XPoint step = p - last_.to; Dot(step, step) < kEpsilon) {
+    isDot_ = drawsDots_;
+    return;
+  }
+  const Segment segment = MakeSegment(last_.to, p);
+  TraceFrom(segment.from - segment.side);
+  TraceTo(segment.to - segment.side);
+  TraceFrom(segment.to + segment.side);
+  TraceTo(segment.from + segment.side);
+
+  if (hasSegment_) {
+    AddJoin(last_, segment, lastFromCurve_ && fromCurve);
+  } else {
+    first_ = segment;
+  }
+  hasSegment_ = true;
+  last_ = segment;
+  lastFromCurve_ = fromCurve;
+}
+
+void XStroker::CurveTo(XPoint c1, XPoint c2, XPoint end) {
+  FlattenBezier(current_, c1, c2, end, flatness_, [this](XPoint p) { LineTo(p, true); });
+}
+
+void XStroker::ClosePath() {
+  if (hasSegment_) {
+    LineTo(pieceStart_);
+    if (last_.to != pieceStart_) {
+      // The pen stopped just short of the start; an outline left open would leak.
+      TraceFrom(last_.to - last_.side);
+      TraceTo(pieceStart_ - last_.side);
+      TraceFrom(pieceStart_ + last_.side);
+      TraceTo(last_.to + last_.side);
+    }
+    AddJoin(last_, first_, false);
+  } else if (isDot_) {
+    AddDot(pieceStart_);
+  }
+  BeginPiece(pieceStart_);
+}
+
+void XStroker::Flush(XLineCap startCap, XLineCap endCap) {
+  if (hasSegment_) {
+    AddCap(startCap, first_.from, -first_.side);
+    AddCap(endCap, last_.to, last_.side);
+  } else if (isDot_) {
+    AddDot(pieceStart_);
+  }
+}
+
+XStroker::Segment XStroker::MakeSegment(XPoint from, XPoint to) const {
+  const XPoint step = to - from;
+  return {from, to, XPoint{step.y, -step.x} * (halfWidth_ / Length(step))};
+}
+
+void XStroker::AddJoin(const Segment& in, const Segment& out, bool underCurve) {
+  const XPoint corner = out.from;
+  const XPoint step0 = in.to - in.from;
+  const XPoint step1 = out.to - out.from;
+  const double turn = Cross(step1, step0);
+  // A turn the other way is this one, walked backwards.
+  const XPoint side0 = turn < 0 ? -out.side : in.side;
+  const XPoint side1 = turn < 0 ? -in.side : out.side;
+
+  TraceFrom(corner + side1);
+  if (!underCurve) TraceTo(corner);
+  TraceTo(corner + side0);
+
+  TraceFrom(corner - side0);
+  const bool straightOn = turn * turn < kEpsilon && Dot(step0, step1) >= 0;
+  if (!straightOn && stroke_.lineJoin == XLineJoin::Round) AddArc(corner, -side0, -side1);
+  if (!straightOn && stroke_.lineJoin == XLineJoin::Miter && turn != 0) {
+    AddMiter(corner, side0, side1);
+  }
+  TraceTo(corner - side1);
+}
+
+/// A miter beyond the limit is cut off at the limit, not dropped.
+void XStroker::AddMiter(XPoint corner, XPoint side0, XPoint side1) {
+  const XPoint middle = (side0 + side1) / 2;
+  const double middleSquared = Dot(middle, middle);
+  const double halfWidthSquared = halfWidth_ * halfWidth_;
+  const double limit = stroke_.miterLimit;
+  const double stretch = halfWidthSquared / middleSquared;
+  if (!std::isfinite(stretch)) return;
+
+  const XPoint tip = corner - middle * stretch;
+  if (middleSquared * limit * limit >= halfWidthSquared) return TraceTo(tip);
+  const double t = (stretch - limit * halfWidth_ / std::sqrt(middleSquared)) / (stretch - 1);
+  TraceTo(tip + (corner - side0 - tip) * t);
+  TraceTo(tip + (corner - side1 - tip) * t);
+}
+
+/// The points between the two ends, which the caller traces.
+void XStroker::AddArc(XPoint centre, XPoint from, XPoint to) {
+  double start = std::atan2(from.y, from.x);
+  const double end = std::atan2(to.y, to.x);
+  if (end > start) start += 2 * pi;
+  const int count = ArcSegments(start - end);
+  for (int i = 1; i < count; ++i) {
+    const double angle = start + i * (end - start) / count;
+    TraceTo(centre + XPoint{std::cos(angle), std::sin(angle)} * halfWidth_);
+  }
+}
+
+void XStroker::AddCap(XLineCap cap, XPoint end, XPoint side) {
+  const XPoint ahead{-side.y, side.x};
+  TraceFrom(end - side);
+  switch (cap) {
+    case XLineCap::Flat:
+      break;
+    case XLineCap::Round:
+      for (int i = 1, count = ArcSegments(pi); i < count; ++i) {
+        const double angle = i * pi / count;
+        TraceTo(end - side * std::cos(angle) + ahead * std::sin(angle));
+      }
+      break;
+    case XLineCap::Square:
+      TraceTo(end - side + ahead);
+      TraceTo(end + side + ahead);
+      break;
+    case XLineCap::Triangle:
+      TraceTo(end + ahead);
+      break;
+  }
+  TraceTo(end + side);
+}
+
+void XStroker::AddDot(XPoint centre) {
+  const XPoint start{centre.x - halfWidth_, centre.y};
+  TraceFrom(start);
+  for (int i = 1, count = ArcSegments(2 * pi); i < count; ++i) {
+    const double angle = 2 * pi * i / count;
+    TraceTo(centre + XPoint{-std::cos(angle), std::sin(angle)} * halfWidth_);
+  }
+  TraceTo(start);
+}
+
+int XStroker::ArcSegments(double angle) const {
+  const double step = 2 * sqrt2 * std::sqrt(flatness_ / halfWidth_);
+  return std::min(ClampToInt(std::ceil(angle / step)), kMaxArcSegments);
+}
+
+void XStroker::TraceTo(XPoint p) {
+  const Sample from = trace_;
+  TraceFrom(p);
+  edges_.Insert(from, trace_);
+  ++segmentCount_;
+}
+
+}  // namespace inkvale

@@ -1,0 +1,73 @@
+// The outline of a pen that follows a line: its two sides, its joins and its caps.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/path.h"
+#include "raster/edge_list.h"
+
+namespace inkvale {
+
+/// Takes one piece after the other: a subpath of a solid stroke, or a dash. The outline overlaps
+/// itself, and is meant for the non-zero rule.
+class XStroker {
+ public:
+  /// A piece of no length is a dot when its cap is round or `isDashed` is set.
+  XStroker(const XStrokeState& stroke, const XMatrix& ctm, XEdgeList& edges, bool isDashed = false);
+
+  // A solid stroke: each subpath is a piece.
+  void MoveTo(XPoint p);
+  void LineTo(XPoint p, bool fromCurve = false);
+  void CurveTo(XPoint c1, XPoint c2, XPoint end);
+  void ClosePath();
+
+  /// Ends the current piece with these caps. A new one must be begun before the next line.
+  void Flush(XLineCap startCap, XLineCap endCap);
+  void BeginPiece(XPoint p);
+
+  /// How far the outline can lie from the line, in user space.
+  double Reach() const;
+  /// The outline segments made so far, visible or not.
+  int64_t SegmentCount() const { return segmentCount_; }
+
+ private:
+  using Sample = XEdgeList::Sample;
+
+  /// A straight part of the line, with the offset to its side: half a pen to the left.
+  struct Segment {
+    XPoint from, to, side;
+  };
+
+  Segment MakeSegment(XPoint from, XPoint to) const;
+  void AddJoin(const Segment& in, const Segment& out, bool underCurve);
+  void AddMiter(XPoint corner, XPoint side0, XPoint side1);
+  void AddArc(XPoint centre, XPoint from, XPoint to);
+  void AddCap(XLineCap cap, XPoint end, XPoint side);
+  void AddDot(XPoint centre);
+  int ArcSegments(double angle) const;
+
+  // The outline is traced like a path of its own.
+  void TraceFrom(XPoint p) { trace_ = XEdgeList::ToSample(TransformPoint(ctm_, p)); }
+  void TraceTo(XPoint p);
+
+  const XStrokeState& stroke_;
+  const XMatrix ctm_;
+  XEdgeList& edges_;
+  const double flatness_;
+  const double halfWidth_;
+  const bool drawsDots_;
+
+  /// The last point that the path gave, which the pen may have been too close to move to.
+  XPoint current_;
+  XPoint pieceStart_;
+  /// The first and the last segment of the piece, once it has one.
+  bool hasSegment_ = false;
+  Segment first_{};
+  Segment last_{};
+  bool lastFromCurve_ = false;
+  bool isDot_ = false;
+  Sample trace_{};
+  int64_t segmentCount_ = 0;
+};
+
+}  // namespace inkvale
