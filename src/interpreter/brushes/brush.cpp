@@ -1,0 +1,98 @@
+#include "interpreter/brushes/brush.h"
+
+#include "base/ascii.h"
+#include "interpreter/brushes/gradient_brush.h"
+#include "interpreter/brushes/tiling_brush.h"
+#include "interpreter/color.h"
+#include "interpreter/property.h"
+#include "package/uri.h"
+
+namespace inkvale {
+namespace {
+
+enum class XBrushKind { None, Image, Visual, LinearGradient, RadialGradient };
+
+XBrushKind ClassifyBrush(const XXmlNode& element) {
+  if (element.name == "ImageBrush") return XBrushKind::Image;
+  if (element.name == "VisualBrush") return XBrushKind::Visual;
+  if (element.name == "LinearGradientBrush") return XBrushKind::LinearGradient;
+  if (element.name == "RadialGradientBrush") return XBrushKind::RadialGradient;
+  return XBrushKind::None;
+}
+
+/// Of "{ColorConvertedBitmap image profile}", only the image is used.
+std::optional<std::string_view> ReadImageSource(const XXmlNode& element) {
+  std::optional<std::string_view> source = element.FindAttribute("ImageSource");
+  if (!source || !source->starts_with("{ColorConvertedBitmap")) return source;
+  TakeField(*source, ' ');
+  if (source->empty()) return std::nullopt;
+  return TakeField(*source, ' ');
+}
+
+void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
+  const std::optional<std::string_view> source = ReadImageSource(brush.element);
+  if (!source) return;
+  const std::string name = ResolveUri(scope.baseUri, *source);
+  if (!context.device.WantsImage(ToLower(name))) return;
+  const bool allowJpegXr = context.variant == XVariant::Vector;
+  if (const auto image = context.resources.FindImage(name, allowJpegXr, context.budget)) {
+    ParseTilingBrush(context, scope, brush, {.image = image.get()});
+  }
+}
+
+void ParseVisualBrush(XParseContext& context, XScope scope, const XBrush& brush) {
+  const XProperty visual =
+      ReadProperty(context, scope, brush.element, "Visual", {"VisualBrush.Visual"});
+  if (!visual.element) return;
+  scope.baseUri = visual.baseUri;
+
+  std::vector<const XXmlNode*>& open = context.openVisuals;
+  const bool paintsItself = std::find(open.begin(), open.end(), visual.element) != open.end();
+  if (paintsItself || open.size() == kMaxBrushDepth) throw XErrXmlSyntax;
+  open.push_back(visual.element);
+  ParseTilingBrush(context, scope, brush, {.visual = visual.element});
+  open.pop_back();
+}
+
+/// The scope inside the brush's Transform and Opacity.
+std::optional<XScope> EnterBrush(XParseContext& context, const XScope& scope, const XBrush& brush,
+                                 bool isGradient) {
+  const XProperty transform =
+      isGradient ? ReadProperty(context, scope, brush.element, "Transform",
+                                {"LinearGradientBrush.Transform", "RadialGradientBrush.Transform"})
+                 : ReadProperty(context, scope, brush.element, "Transform",
+                                {"ImageBrush.Transform", "VisualBrush.Transform"});
+  std::optional<XScope> inner = scope.Transformed(ParseTransform(transform));
+  if (!inner) return std::nullopt;
+  inner->baseUri = brush.baseUri;
+  inner->linkBounds = nullptr;
+  if (const auto opacity = ReadOpacity(brush.element)) {
+    inner->opacity = scope.opacity.Times(*opacity);
+  }
+  return inner;
+}
+
+}  // namespace
+
+bool IsBrush(const XXmlNode& element) { return ClassifyBrush(element) != XBrushKind::None; }
+
+void ParseBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
+  const XBrushKind kind = ClassifyBrush(brush.element);
+  const bool isGradient = kind == XBrushKind::LinearGradient || kind == XBrushKind::RadialGradient;
+  const std::optional<XScope> inner = EnterBrush(context, scope, brush, isGradient);
+  if (!inner) return;
+  switch (kind) {
+    case XBrushKind::Image:
+      return ParseImageBrush(context, *inner, brush);
+    case XBrushKind::Visual:
+      return ParseVisualBrush(context, *inner, brush);
+    case XBrushKind::LinearGradient:
+      return ParseGradientBrush(context, *inner, brush, XShadeType::Linear);
+    case XBrushKind::RadialGradient:
+      return ParseGradientBrush(context, *inner, brush, XShadeType::Radial);
+    case XBrushKind::None:
+      return;
+  }
+}
+
+}  // namespace inkvale

@@ -1,0 +1,114 @@
+#include "interpreter/document_resources.h"
+
+#include <array>
+#include <utility>
+
+#include "base/numbers.h"
+#include "graphics/codecs/decode_image.h"
+#include "graphics/colour/convert_pixmap.h"
+#include "package/uri.h"
+
+namespace inkvale {
+namespace {
+
+/// Roughly what an open face and its tables take, beside the file.
+constexpr size_t kOpenFontBytes = 64 * size_t{1024};
+
+/// Undoes the font obfuscation of ECMA-388: the first 32 bytes are masked with the GUID that is the
+/// file's name, back to front.
+void DeobfuscateFont(std::string_view partName, XBytes& font) {
+  std::array<uint8_t, 16> key{};
+  size_t digitCount = 0;
+  for (const char c : partName.substr(FolderOf(partName).size())) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0 || digitCount == 2 * key.size()) continue;
+    uint8_t& byte = key[digitCount++ / 2];
+    byte = static_cast<uint8_t>(byte << 4 | digit);
+  }
+  if (digitCount < 2 * key.size() || font.size() < 2 * key.size()) return;
+  for (size_t i = 0; i < 2 * key.size(); ++i) font[i] ^= key[key.size() - 1 - i % key.size()];
+}
+
+bool IsObfuscatedFont(std::string_view partName) {
+  return partName.find(".odttf") != std::string_view::npos ||
+         partName.find(".ODTTF") != std::string_view::npos;
+}
+
+}  // namespace
+
+XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
+  const std::string_view name = uri.substr(0, uri.rfind('#'));
+  const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
+
+  std::string key = ToLower(name);
+  key.append("#").append(std::to_string(faceIndex));
+  key.append(style.bold ? "Bold" : "").append(style.italic ? "Italic" : "");
+  const auto [entry, isNew] = fonts_.try_emplace(std::move(key));
+  if (isNew) {
+    if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
+    entry->second = LoadFont(name, faceIndex, style);
+  }
+  return entry->second.get();
+}
+
+std::unique_ptr<XFont> XDocumentResources::LoadFont(std::string_view name, int faceIndex,
+                                                    XFontStyle style) {
+  std::unique_ptr<XFont> font;
+  CatchError([&] {
+    std::shared_ptr<const XBytes> file = ReadFontFile(name);
+    if (!file) return;
+    if (!freeType_) freeType_ = std::make_shared<XFreeTypeLibrary>();
+    font = std::make_unique<XFont>(XFreeTypeFace(freeType_, std::move(file), faceIndex), style);
+    fontBytes_ += kOpenFontBytes;
+  });
+  return font;
+}
+
+std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view name) {
+  const auto [entry, isNew] = fontFiles_.try_emplace(ToLower(name));
+  if (isNew) {
+    XBytes file = document_.Archive().ReadPart(name);
+    if (IsObfuscatedFont(name)) DeobfuscateFont(name, file);
+    fontBytes_ += file.size();
+    entry->second = std::make_shared<const XBytes>(std::move(file));
+  }
+  return entry->second;
+}
+
+std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& name,
+                                                            bool allowJpegXr, XWorkBudget& budget) {
+  const std::string key = ToLower(name);
+  if (const auto* cached = images_.Find(key)) return *cached;
+
+  if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
+  std::shared_ptr<const XImage> image;
+  CatchError([&] { image = LoadImage(name, allowJpegXr); });
+  const size_t byteCount = image ? image->GetPixmap().Samples().size() : 0;
+  budget.Spend(work::kImageByte * static_cast<double>(byteCount));
+  return images_.Insert(key, std::move(image), byteCount);
+}
+
+std::shared_ptr<const XImage> XDocumentResources::LoadImage(const std::string& name,
+                                                            bool allowJpegXr) {
+  const XBytes part = document_.Archive().ReadPart(name);
+  if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
+  std::optional<XPixmap> pixmap = DecodeImage(part);
+  if (!pixmap) return nullptr;
+  if (pixmap->ColorSpace() != &GetDeviceGray() && pixmap->ColorSpace() != &GetDeviceRgb()) {
+    pixmap = ConvertPixmap(*pixmap, GetDeviceRgb());
+  }
+  return std::make_shared<const XImage>(ToLower(name), std::move(*pixmap));
+}
+
+const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
+                                                        XWorkBudget& budget) {
+  const std::string key = ToLower(name);
+  if (const auto found = profiles_.find(key); found != profiles_.end()) return found->second;
+
+  if (profiles_.size() == kMaxCachedProfiles) profiles_.clear();
+  const XBytes profile = document_.Archive().ReadPart(name);
+  budget.Spend(work::kColorProfile);
+  return profiles_.try_emplace(key, profile).first->second;
+}
+
+}  // namespace inkvale

@@ -1,0 +1,54 @@
+// The fonts, images and colour profiles that pages name, loaded once and shared between them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/page_cache.h"
+#include "graphics/colour/icc_color_space.h"
+#include "graphics/fonts/font.h"
+#include "graphics/image.h"
+#include "interpreter/work_budget.h"
+#include "package/document_context.h"
+
+namespace inkvale {
+
+/// Lives for one export. All names are resolved part names.
+class XDocumentResources {
+ public:
+  explicit XDocumentResources(XDocumentContext& document) : document_(document) {}
+
+  XDocumentContext& Document() { return document_; }
+
+  /// `uri` may end in "#" and the index of a face. Null when the font cannot be read; otherwise
+  /// valid as long as this object.
+  XFont* FindFont(std::string_view uri, XFontStyle style);
+
+  /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
+  std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
+                                          XWorkBudget& budget);
+
+  /// Valid until the next call. Throws when the part cannot be read.
+  const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget);
+
+  /// Lets go of the images that the next page is unlikely to need.
+  void EndPage() { images_.EndPage(); }
+
+ private:
+  std::unique_ptr<XFont> LoadFont(std::string_view name, int faceIndex, XFontStyle style);
+  std::shared_ptr<const XBytes> ReadFontFile(std::string_view name);
+  std::shared_ptr<const XImage> LoadImage(const std::string& name, bool allowJpegXr);
+
+  XDocumentContext& document_;
+  std::shared_ptr<const XFreeTypeLibrary> freeType_;
+  // Keys are in lower case. What could not be loaded is remembered as null.
+  std::unordered_map<std::string, std::shared_ptr<const XBytes>> fontFiles_;
+  std::unordered_map<std::string, std::unique_ptr<XFont>> fonts_;
+  size_t fontBytes_ = 0;
+  XPageCache<std::shared_ptr<const XImage>> images_;
+  std::unordered_map<std::string, XICCBasedColorspace> profiles_;
+};
+
+}  // namespace inkvale

@@ -1,0 +1,137 @@
+#include "interpreter/glyph_run.h"
+
+#include <optional>
+
+#include "base/numbers.h"
+#include "base/utf8.h"
+
+namespace inkvale {
+namespace {
+
+constexpr double kHundredth = 0.01f;
+/// Stands for a glyph whose character the markup does not give.
+constexpr char32_t kUnknownCharacter = '?';
+
+/// One entry of Indices.
+struct XGlyphEntry {
+  /// The size of the cluster that this glyph begins.
+  int codeUnitCount = 1;
+  int glyphCount = 1;
+  std::optional<int> glyphId;
+  std::optional<double> advance;
+  /// Along the run, and upwards.
+  XPoint offset;
+};
+
+std::optional<int> TakeDigits(std::string_view& text) {
+  SkipWhitespace(text);
+  const std::string_view digits = TakeWhile(text, [](char c) { return IsDigit(c); });
+  SkipWhitespace(text);
+  if (digits.empty()) return std::nullopt;
+  return ReadInteger(digits);
+}
+
+std::optional<double> TakeOptionalField(std::string_view& text) {
+  if (!Consume(text, ',')) return std::nullopt;
+  SkipWhitespace(text);
+  const std::optional<double> value = ScanRealNumber(text);
+  SkipWhitespace(text);
+  return value;
+}
+
+/// What cannot be read in an entry is passed over, so that the entries after it keep their places.
+XGlyphEntry TakeGlyphEntry(std::string_view& indices) {
+  XGlyphEntry entry;
+  if (indices.empty() || Consume(indices, ';')) return entry;
+
+  SkipWhitespace(indices);
+  if (Consume(indices, '(')) {
+    entry.codeUnitCount = std::max(TakeDigits(indices).value_or(1), 1);
+    if (Consume(indices, ':')) entry.glyphCount = std::max(TakeDigits(indices).value_or(1), 1);
+    Consume(indices, ')');
+  }
+  entry.glyphId = TakeDigits(indices);
+  entry.advance = TakeOptionalField(indices);
+  entry.offset.x = TakeOptionalField(indices).value_or(0);
+  entry.offset.y = TakeOptionalField(indices).value_or(0);
+  if (!Consume(indices, ';')) TakeField(indices, ';');
+  return entry;
+}
+
+class XRunBuilder {
+ public:
+  XRunBuilder(XText& run, XPoint origin, std::string_view indices, std::string_view characters)
+      : run_(run), font_(*run.font), pen_(origin), indices_(indices), characters_(characters) {}
+
+  bool IsDone() const { return indices_.empty() && characters_.empty(); }
+
+  /// Characters and glyphs pair off in order; those left over of either get items of their own.
+  void AddCluster() {
+    const XGlyphEntry first = TakeGlyphEntry(indices_);
+    codeUnitsLeft_ = first.codeUnitCount;
+    char32_t character = TakeCharacter().value_or(kUnknownCharacter);
+    AddGlyph(first, character, static_cast<int>(character));
+
+    for (int i = 1; i < first.glyphCount && !indices_.empty(); ++i) {
+      const std::optional<char32_t> next = TakeCharacter();
+      character = next.value_or(character);
+      AddGlyph(TakeGlyphEntry(indices_), character, next ? static_cast<int>(*next) : kNoCharacter);
+    }
+    while (const std::optional<char32_t> extra = TakeCharacter()) {
+      run_.items.push_back({run_.items.back().origin, kNoGlyph, static_cast<int>(*extra)});
+    }
+  }
+
+ private:
+  /// The next character of the current cluster, whose length counts UTF-16 code units.
+  std::optional<char32_t> TakeCharacter() {
+    if (codeUnitsLeft_ <= 0 || characters_.empty()) return std::nullopt;
+    const char32_t character = DecodeUtf8Rune(characters_);
+    codeUnitsLeft_ -= character > 0xFFFF ? 2 : 1;
+    return character;
+  }
+
+  void AddGlyph(const XGlyphEntry& entry, char32_t character, int unicode) {
+    const int glyphId = entry.glyphId ? *entry.glyphId : font_.FindGlyph(character);
+    const double width = font_.HorizontalAdvance(glyphId);
+    const double em = run_.size;
+
+    // From right to left, the pen stands at the glyph's right side.
+    const double along = run_.rightToLeft ? -100 * width - entry.offset.x : entry.offset.x;
+    XPoint origin{pen_.x + along * kHundredth * em, pen_.y - entry.offset.y * kHundredth * em};
+    if (run_.sideways) origin = origin + run_.SidewaysOffset(glyphId);
+    run_.items.push_back({origin, glyphId, unicode});
+
+    const double direction = run_.rightToLeft ? -1 : 1;
+    const double advance = entry.advance   ? direction * *entry.advance
+                           : run_.sideways ? 100 * font_.VerticalAdvance(glyphId)
+                                           : direction * 100 * width;
+    pen_.x += advance * kHundredth * em;
+  }
+
+  XText& run_;
+  XFont& font_;
+  XPoint pen_;
+  std::string_view indices_;
+  std::string_view characters_;
+  int codeUnitsLeft_ = 0;
+};
+
+}  // namespace
+
+void ParseGlyphIndices(XText& run, XPoint origin, std::string_view indices,
+                       std::string_view unicodeString, XWorkBudget& budget) {
+  Consume(unicodeString, "{}");  // Lets a text begin with a brace.
+  while (!indices.empty() && IsWhitespace(indices.back())) indices.remove_suffix(1);
+
+  // Charged before it is allocated, by a close guess at the number of items.
+  const size_t entries = std::count(indices.begin(), indices.end(), ';') + 1;
+  const size_t itemCount = std::max(entries, unicodeString.size());
+  budget.Spend(work::kGlyph * static_cast<double>(itemCount));
+  run.items.reserve(itemCount);
+
+  XRunBuilder builder(run, origin, indices, unicodeString);
+  while (!builder.IsDone()) builder.AddCluster();
+}
+
+}  // namespace inkvale
