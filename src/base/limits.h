@@ -35,6 +35,22 @@ inline constexpr int64_t kMaxPixmapBytes = (int64_t{1} << 31) - 1;
 /// One decoded image of a document; a few bytes of JPEG or TIFF can claim any size.
 inline constexpr int64_t kMaxImageBytes = 512 * kMiB;
 
+/// What a decoder holds beside the image: the coefficients of a progressive JPEG, a strip or tile
+/// of a TIFF, the rows of a PNG. With the image itself it stays under 1 GiB.
+inline constexpr int64_t kMaxDecoderWorkBytes = 384 * kMiB;
+
+/// A scan of a dozen bytes costs a pass over the whole image. Encoders write about ten.
+inline constexpr int kMaxJpegScans = 100;
+
+/// All strips or tiles of a TIFF, packed or unpacked, may take this many times the bytes of the
+/// decoded image, and the slack. Each is unpacked whole, however little of it lies in the image.
+inline constexpr int64_t kMaxTiffOverheadRatio = 8;
+inline constexpr int64_t kMaxTiffOverheadSlack = 64 * kMiB;
+
+/// The process that decodes one JPEG XR image; damaged data can make it loop or allocate wildly.
+inline constexpr int kMaxJpegXrSeconds = 10;
+inline constexpr int64_t kMaxJpegXrProcessBytes = kMaxImageBytes;
+
 // --- Paths and glyphs
 
 /// The points of one path. A dozen characters of arc expand to 360 of them.

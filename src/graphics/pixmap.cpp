@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/limits.h"
+#include "platform/memory.h"
 
 namespace inkvale {
 
@@ -23,6 +24,7 @@ XPixmap::XPixmap(const XColorSpace* colorSpace, int64_t width, int64_t height,
   } catch (const std::bad_alloc&) {
     throw XErrPixmapAlloc;
   }
+  PreferHugePages(Samples());
   if (initial == XInitialSamples::Zero) std::fill_n(samples_.get(), Stride() * height_, uint8_t{0});
 }
 

@@ -16,6 +16,12 @@ constexpr int Mul255(int a, int b) {
   return (t + (t >> 8)) >> 8;
 }
 
+/// The straight colour of a premultiplied `value`, rounded. Where nothing shows it is 0.
+constexpr int Unpremultiply(int value, int alpha) {
+  if (alpha == 0) return 0;
+  return value < alpha ? (value * 255 + alpha / 2) / alpha : 255;
+}
+
 /// In dots per inch.
 struct XResolution {
   double x = kUnitsPerInch, y = kUnitsPerInch;

@@ -13,7 +13,8 @@ bool IsJpegXr(XByteView bytes);
 
 /// Decodes a JPEG, PNG, TIFF or JPEG XR image, told apart by its first bytes, into premultiplied
 /// pixels with their resolution. Throws XErrImageSourceInvalid, XErrImageFormatUnknown or the
-/// decoder's own code; a TIFF or JPEG XR image that cannot be read gives none.
+/// decoder's own code; a TIFF or JPEG XR image that cannot be read gives none, and one that is too
+/// large throws XErrPixmapAlloc.
 std::optional<XPixmap> DecodeImage(XByteView bytes);
 
 }  // namespace inkvale

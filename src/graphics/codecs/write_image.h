@@ -1,7 +1,6 @@
 // Writing pixels in each XImageFormat.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "base/bytes.h"
@@ -21,5 +20,11 @@ struct XExportImage {
 /// Creates or replaces a file; XFormatMultiPageTiff writes a plain TIFF. A failure removes the
 /// unfinished file and throws XErrJpegFileOpen, XErrPngWrite, XErrJp2Encode or XErrOutputOpen.
 void WriteImageFile(const XExportImage& image, XImageFormat format, const std::string& path);
+
+/// A JPEG file without a resolution. Throws XErrOutputOpen for a side beyond 65,500 pixels.
+XBytes EncodeJpegToMemory(const XExportImage& image);
+
+/// A JP2 file, compressed (100 - quality) to 1, and without loss at 100. Throws XErrJp2Encode.
+XBytes EncodeJp2ToMemory(const XExportImage& image);
 
 }  // namespace inkvale

@@ -5,8 +5,8 @@
 
 namespace inkvale {
 
-/// A copy of `source`, with its position and resolution, in `target`: DeviceRGB, or DeviceGray for
-/// any source but DeviceBGR. CMYK goes to RGB through the built-in press profile.
+/// A copy of `source`, with its position and resolution, in `target`: DeviceRGB or DeviceGray.
+/// CMYK goes to RGB through the built-in press profile.
 XPixmap ConvertPixmap(const XPixmap& source, const XColorSpace& target);
 
 }  // namespace inkvale

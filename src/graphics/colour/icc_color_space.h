@@ -8,6 +8,8 @@
 
 namespace inkvale {
 
+class XSrgbTransform;
+
 /// Converts through one transform to sRGB, built once. Without a usable profile, the first three
 /// components are taken as red, green and blue.
 class XICCBasedColorspace final : public XColorSpace {
@@ -17,7 +19,11 @@ class XICCBasedColorspace final : public XColorSpace {
   ~XICCBasedColorspace();
 
  private:
+  explicit XICCBasedColorspace(std::unique_ptr<const XSrgbTransform> transform);
+
   XColorValues ConvertToRgb(const XColorValues& color) const override;
+
+  std::unique_ptr<const XSrgbTransform> transform_;
 };
 
 }  // namespace inkvale

@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "graphics/codecs/writers.h"
+#include "platform/files.h"
+
+namespace inkvale {
+namespace {
+
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kHeaderBytes = 14 + kInfoHeaderBytes;
+
+/// Rows are written in batches that still fit the processor's cache.
+constexpr size_t kBatchBytes = 256 << 10;
+
+XBytes MakeHeaders(const XPixmap& pixmap, size_t rowBytes) {
+  XBytes headers{'B', 'M'};
+  const auto put = [&](int size, size_t value) {
+    for (int i = 0; i < size; ++i) headers.push_back(static_cast<uint8_t>(value >> 8 * i));
+  };
+  put(4, kHeaderBytes + rowBytes * pixmap.Height());
+  put(4, 0);             // reserved
+  put(4, kHeaderBytes);  // where the pixels begin
+  put(4, kInfoHeaderBytes);
+  put(4, pixmap.Width());
+  put(4, pixmap.Height());  // positive: the bottom row comes first
+  put(2, 1);                // planes
+  put(2, 24);               // bits per pixel
+  put(4, 0);                // no compression
+  put(4, 0);                // and so no need for the size of the pixels
+  put(4, PixelsPerMetre(pixmap.Resolution().x));
+  put(4, PixelsPerMetre(pixmap.Resolution().y));
+  put(8, 0);  // no palette
+  return headers;
+}
+
+/// Stores `count` RGBA pixels, at least one, as blue, green and red.
+void PackBmpRow(uint8_t* out, const uint8_t* pixel, size_t count) {
+  // A word at a time: the next pixel overwrites each word's spare byte.
+  static_assert(std::endian::native == std::endian::little);
+#pragma GCC unroll 4
+  for (size_t i = 1; i < count; ++i, pixel += 4, out += 3) {
+    uint32_t word = 0;
+    std::memcpy(&word, pixel, 4);
+    word = __builtin_bswap32(word) >> 8;
+    std::memcpy(out, &word, 4);
+  }
+  std::reverse_copy(pixel, pixel + 3, out);
+}
+
+}  // namespace
+
+void WriteBmpFile(const XExportImage& image, const std::string& path) {
+  const XPixmap& pixmap = image.pixmap;
+  const size_t rowBytes = (size_t{3} * pixmap.Width() + 3) / 4 * 4;
+  XBytes batch(rowBytes * std::clamp<size_t>(kBatchBytes / rowBytes, 1, pixmap.Height()));
+
+  XOutputFile file(path);
+  file.Write(MakeHeaders(pixmap, rowBytes));
+  for (int y = pixmap.Height(); y > 0;) {
+    size_t used = 0;
+    for (; y > 0 && used < batch.size(); used += rowBytes) {
+      PackBmpRow(&batch[used], pixmap.Row(--y), pixmap.Width());
+    }
+    file.Write({batch.data(), used});
+  }
+  file.Finish();
+}
+
+}  // namespace inkvale

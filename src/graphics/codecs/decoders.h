@@ -1,0 +1,24 @@
+// The decoder of each format. DecodeImage chooses among them.
+#pragma once
+
+#include <optional>
+
+#include "base/bytes.h"
+#include "graphics/pixmap.h"
+
+namespace inkvale {
+
+/// Gives DeviceGray, DeviceRGB or DeviceCMYK. A file that breaks off still gives its whole size.
+/// Throws XErrJpegDecode, XErrJpegComponents or XErrJpegPixels.
+XPixmap DecodeJpegImage(XByteView bytes);
+
+/// Gives DeviceGray or DeviceRGB. Throws the codes from XErrPngHeader to XErrPngDecode.
+XPixmap DecodePngImage(XByteView bytes);
+
+/// Gives the first image of the file, in DeviceRGB.
+std::optional<XPixmap> DecodeTiffImage(XByteView bytes);
+
+/// Gives DeviceBGR.
+std::optional<XPixmap> DecodeJpegXrImage(XByteView bytes);
+
+}  // namespace inkvale

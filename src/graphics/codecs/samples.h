@@ -1,0 +1,42 @@
+// What the decoders share: making an image's pixmap, and bringing stored samples into its form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "base/error.h"
+#include "graphics/pixmap.h"
+
+namespace inkvale {
+
+/// A pixmap with undefined samples. Throws `error` when it would have no pixels or more than
+/// kMaxImageBytes, or cannot be allocated.
+XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, XErrorCode error);
+
+/// Sample `index` of a row packed from the highest bit, at a `depth` of 1, 2, 4, 8 or 16 bits.
+inline int GetSample(const uint8_t* row, size_t index, int depth) {
+  if (depth == 16) return row[2 * index] << 8 | row[2 * index + 1];
+  const size_t bit = index * depth;
+  return row[bit / 8] >> (8 - depth - bit % 8) & ((1 << depth) - 1);
+}
+
+/// Fills `samples` from a packed row. Those of 16 bits keep their high byte; those of fewer than 8
+/// are multiplied by `scale`.
+void UnpackSamples(std::span<uint8_t> samples, const uint8_t* row, int depth, int scale);
+
+/// Copies `count` pixels of `Colors` bytes, with an opaque alpha after each.
+template <size_t Colors>
+void AddAlpha(uint8_t* destination, const uint8_t* source, size_t count) {
+  for (size_t i = 0; i < count; ++i, source += Colors, destination += Colors + 1) {
+    std::memcpy(destination, source, Colors);
+    destination[Colors] = 255;
+  }
+}
+
+/// For four-byte pixels that a file claims to be premultiplied: lowers any colour that exceeds its
+/// alpha, which would overflow when it is composited.
+void ClampColorsToAlpha(XPixmap& pixmap);
+
+}  // namespace inkvale

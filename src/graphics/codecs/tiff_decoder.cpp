@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "base/limits.h"
+#include "graphics/codecs/decoders.h"
+#include "graphics/codecs/samples.h"
+#include "graphics/codecs/tiff_handle.h"
+
+namespace inkvale {
+namespace {
+
+/// Bytes in memory, as a file for libtiff.
+struct XMemoryFile {
+  XByteView bytes;
+  uint64_t position = 0;
+
+  static XMemoryFile& Of(thandle_t client) { return *static_cast<XMemoryFile*>(client); }
+
+  static tmsize_t Read(thandle_t client, void* out, tmsize_t count) {
+    XMemoryFile& file = Of(client);
+    if (static_cast<uint64_t>(count) > file.bytes.size() - file.position) return 0;
+    std::copy_n(file.bytes.data() + file.position, count, static_cast<uint8_t*>(out));
+    file.position += count;
+    return count;
+  }
+
+  static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+
+  static toff_t Seek(thandle_t client, toff_t offset, int whence) {
+    XMemoryFile& file = Of(client);
+    if (whence == SEEK_CUR) offset += file.position;
+    if (whence == SEEK_END) offset += file.bytes.size();
+    if (offset > file.bytes.size()) return static_cast<toff_t>(-1);
+    return file.position = offset;
+  }
+
+  static toff_t Size(thandle_t client) { return Of(client).bytes.size(); }
+
+  /// Spares libtiff a copy of each strip; it does not write to a mapped file.
+  static int Map(thandle_t client, void** base, toff_t* size) {
+    *base = const_cast<uint8_t*>(Of(client).bytes.data());
+    *size = Size(client);
+    return 1;
+  }
+
+  XTiffClient AsClient() { return {this, Read, Write, Seek, Size, Map}; }
+};
+
+/// A tag's value, or 0.
+template <class Value>
+Value GetTag(TIFF* tiff, uint32_t tag) {
+  Value value{};
+  TIFFGetField(tiff, tag, &value);
+  return value;
+}
+
+/// The schemes of TIFF 6.0, and Deflate. For others libtiff calls on further libraries, which
+/// allocate beyond our limits, and one of which aborts the process when that fails.
+bool HasCommonCompression(TIFF* tiff) {
+  constexpr uint16_t kSchemes[] = {
+      COMPRESSION_NONE,    COMPRESSION_CCITTRLE,     COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
+      COMPRESSION_LZW,     COMPRESSION_OJPEG,        COMPRESSION_JPEG,      COMPRESSION_PACKBITS,
+      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE};
+  return std::count(std::begin(kSchemes), std::end(kSchemes),
+                    GetTag<uint16_t>(tiff, TIFFTAG_COMPRESSION)) > 0;
+}
+
+/// Whether reading all strips or tiles is a job in proportion to the image that they make. They
+/// can reach far beyond it, and any number of them can name the same stretch of the file.
+bool IsProportionate(TIFF* tiff, uint64_t imageBytes, uint64_t fileBytes) {
+  const uint64_t budget = imageBytes * kMaxTiffOverheadRatio + kMaxTiffOverheadSlack;
+  const bool tiled = TIFFIsTiled(tiff);
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  const uint64_t pieceBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  if (pieces == 0 || pieceBytes > budget / pieces) return false;
+
+  uint64_t packedBytes = 0;
+  for (uint32_t i = 0; i < pieces; ++i) {
+    packedBytes += std::min(TIFFGetStrileByteCount(tiff, i), fileBytes);
+  }
+  return packedBytes <= budget + fileBytes;
+}
+
+XResolution ResolutionOf(TIFF* tiff) {
+  const bool metric = GetTag<uint16_t>(tiff, TIFFTAG_RESOLUTIONUNIT) == RESUNIT_CENTIMETER;
+  const float scale = metric ? 2.54f : 1.0f;
+  return {GetTag<float>(tiff, TIFFTAG_XRESOLUTION) * scale,
+          GetTag<float>(tiff, TIFFTAG_YRESOLUTION) * scale};
+}
+
+/// A strip that is damaged stays blank, and the others are still read.
+bool ReadPixels(TIFF* tiff, XPixmap& pixmap) {
+  char message[1024];
+  TIFFRGBAImage image{};
+  if (!TIFFRGBAImageBegin(&image, tiff, /*stop on error=*/0, message)) return false;
+  const XHandle<TIFFRGBAImage, TIFFRGBAImageEnd> release(&image);
+  image.req_orientation = ORIENTATION_TOPLEFT;
+
+  static_assert(std::endian::native == std::endian::little, "libtiff puts red in the low byte");
+  std::fill_n(pixmap.Row(0), pixmap.Samples().size(), uint8_t{0});
+  auto* const words = reinterpret_cast<uint32_t*>(pixmap.Row(0));
+  if (!TIFFRGBAImageGet(&image, words, pixmap.Width(), pixmap.Height())) return false;
+
+  // libtiff premultiplies every kind of straight alpha but the one interleaved with gray.
+  const bool gray =
+      image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
+  if (gray && image.isContig && image.alpha == EXTRASAMPLE_UNASSALPHA) {
+    pixmap.Premultiply();
+  } else if (image.alpha != 0) {
+    ClampColorsToAlpha(pixmap);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<XPixmap> DecodeTiffImage(XByteView bytes) {
+  XMemoryFile file{bytes};
+  const XTiffHandle tiff = OpenTiff(file.AsClient(), "r", kMaxDecoderWorkBytes);
+  if (!tiff || !HasCommonCompression(tiff.get())) return std::nullopt;
+
+  const auto width = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH);
+  const auto height = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH);
+  if (width == 0 || height == 0) return std::nullopt;
+  XPixmap pixmap = NewImagePixmap(GetDeviceRgb(), width, height, XErrPixmapAlloc);
+  if (!IsProportionate(tiff.get(), pixmap.Samples().size(), bytes.size())) throw XErrPixmapAlloc;
+
+  if (!ReadPixels(tiff.get(), pixmap)) return std::nullopt;
+  pixmap.SetResolution(ResolutionOf(tiff.get()));
+  return pixmap;
+}
+
+}  // namespace inkvale

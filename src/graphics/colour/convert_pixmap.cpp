@@ -1,0 +1,100 @@
+#include "graphics/colour/convert_pixmap.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "graphics/colour/srgb_transform.h"
+#include "platform/resources.h"
+
+namespace inkvale {
+namespace {
+
+using XGrayPixel = std::array<int, 2>;
+using XRgbPixel = std::array<int, 4>;
+
+// Each takes and gives a premultiplied pixel, in which full intensity is the alpha and not 255.
+
+XRgbPixel GrayToRgb(const uint8_t* p) { return {p[0], p[0], p[0], p[1]}; }
+XRgbPixel BgrToRgb(const uint8_t* p) { return {p[2], p[1], p[0], p[3]}; }
+
+XRgbPixel CmykToRgb(const uint8_t* p) {
+  const auto light = [&](int ink) { return std::max(0, p[4] - ink - p[3]); };
+  return {light(p[0]), light(p[1]), light(p[2]), p[4]};
+}
+
+int Luminance(int red, int green, int blue) {
+  return (77 * red + 150 * green + 28 * blue + 255) >> 8;
+}
+
+XGrayPixel RgbToGray(const uint8_t* p) { return {Luminance(p[0], p[1], p[2]), p[3]}; }
+XGrayPixel BgrToGray(const uint8_t* p) { return {Luminance(p[2], p[1], p[0]), p[3]}; }
+
+XGrayPixel CmykToGray(const uint8_t* p) {
+  const int ink = Mul255(p[0], 77) + Mul255(p[1], 150) + Mul255(p[2], 28) + p[3];
+  return {std::max(0, p[4] - ink), p[4]};
+}
+
+template <int SourceComponents, auto Convert>
+void ConvertPixels(const XPixmap& source, XPixmap& destination) {
+  uint8_t* out = destination.Row(0);
+  const uint8_t* const end = source.Row(source.Height());
+  for (const uint8_t* pixel = source.Row(0); pixel != end; pixel += SourceComponents) {
+    for (const int sample : Convert(pixel)) *out++ = sample;
+  }
+}
+
+/// Built on first use and never destroyed, as a host may call from its own exit handlers.
+const XSrgbTransform& GetPressTransform() {
+  static const XSrgbTransform* const transform =
+      std::make_unique<XSrgbTransform>(GetCmykProfile(), XTransformKind::CmykPixels).release();
+  return *transform;
+}
+
+void ConvertThroughPress(const XPixmap& source, XPixmap& destination) {
+  const XSrgbTransform& press = GetPressTransform();
+  if (!press.IsUsable()) return ConvertPixels<5, CmykToRgb>(source, destination);
+
+  // A decoded CMYK image is opaque, but scaling it can leave translucent edges.
+  const size_t width = source.Width();
+  XBytes inks(4 * width);
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* const in = source.Row(y);
+    uint8_t* const out = destination.Row(y);
+    for (size_t x = 0; x < width; ++x) {
+      uint8_t* const ink = &inks[4 * x];
+      const uint8_t alpha = in[5 * x + 4];
+      std::copy_n(in + 5 * x, 4, ink);
+      out[4 * x + 3] = alpha;
+      if (alpha == 255) continue;
+      for (int k = 0; k < 4; ++k) ink[k] = Unpremultiply(ink[k], alpha);
+    }
+    press.Apply(inks.data(), out, source.Width());
+  }
+  destination.Premultiply();
+}
+
+}  // namespace
+
+XPixmap ConvertPixmap(const XPixmap& source, const XColorSpace& target) {
+  XPixmap result(&target, source.Width(), source.Height(), XInitialSamples::Undefined);
+  result.SetPosition(source.X(), source.Y());
+  result.SetResolution(source.Resolution());
+
+  const XColorSpace* const space = source.ColorSpace();
+  const bool toGray = &target == &GetDeviceGray();
+  if (space == &target) {
+    std::copy_n(source.Row(0), source.Samples().size(), result.Row(0));
+  } else if (space == &GetDeviceGray()) {
+    ConvertPixels<2, GrayToRgb>(source, result);
+  } else if (space == &GetDeviceRgb()) {
+    ConvertPixels<4, RgbToGray>(source, result);
+  } else if (space == &GetDeviceBgr()) {
+    (toGray ? ConvertPixels<4, BgrToGray> : ConvertPixels<4, BgrToRgb>)(source, result);
+  } else {
+    (toGray ? ConvertPixels<5, CmykToGray> : ConvertThroughPress)(source, result);
+  }
+  return result;
+}
+
+}  // namespace inkvale

@@ -1,0 +1,42 @@
+#include "graphics/colour/icc_color_space.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/numbers.h"
+#include "graphics/colour/srgb_transform.h"
+
+namespace inkvale {
+namespace {
+
+constexpr double kLightnessScale = 128;
+
+size_t CountChannels(const XSrgbTransform& transform) {
+  return cmsChannelsOf(transform.SourceSpace());
+}
+
+}  // namespace
+
+XICCBasedColorspace::XICCBasedColorspace(XByteView profile)
+    : XICCBasedColorspace(std::make_unique<XSrgbTransform>(profile, XTransformKind::Colors)) {}
+
+XICCBasedColorspace::XICCBasedColorspace(std::unique_ptr<const XSrgbTransform> transform)
+    : XColorSpace(static_cast<int>(std::min(CountChannels(*transform), kMaxColorComponents))),
+      transform_(std::move(transform)) {}
+
+XICCBasedColorspace::~XICCBasedColorspace() = default;
+
+XColorValues XICCBasedColorspace::ConvertToRgb(const XColorValues& color) const {
+  if (!transform_->IsUsable()) return {color[0], color[1], color[2]};
+
+  // A profile may have more channels than a colour has components; those stay 0.
+  std::array<double, cmsMAXCHANNELS> channels{};
+  std::transform(color.begin(), color.end(), channels.begin(), ClampToUnit);
+  if (transform_->SourceSpace() == cmsSigLabData) channels[0] *= kLightnessScale;
+
+  XColorValues rgb{};
+  transform_->Apply(channels.data(), rgb.data(), 1);
+  return {ClampToUnit(rgb[0]), ClampToUnit(rgb[1]), ClampToUnit(rgb[2])};
+}
+
+}  // namespace inkvale

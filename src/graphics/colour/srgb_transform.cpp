@@ -1,0 +1,39 @@
+#include "graphics/colour/srgb_transform.h"
+
+#include "base/error.h"
+
+namespace inkvale {
+namespace {
+
+using XProfile = XHandle<void, cmsCloseProfile>;
+
+cmsUInt32Number DoubleFormatOf(cmsColorSpaceSignature space) {
+  if (space == cmsSigLabData) return TYPE_Lab_DBL;
+  if (space == cmsSigXYZData) return TYPE_XYZ_DBL;
+  // A format that names no space runs from 0 to 1, for inks too, which otherwise are percentages.
+  return FLOAT_SH(1) | COLORSPACE_SH(PT_ANY) | CHANNELS_SH(cmsChannelsOf(space)) | BYTES_SH(0);
+}
+
+}  // namespace
+
+XSrgbTransform::XSrgbTransform(XByteView profile, XTransformKind kind)
+    : context_(cmsCreateContext(nullptr, nullptr)) {
+  if (!context_) throw XErrPixmapAlloc;
+  const XProfile srgb(cmsCreate_sRGBProfileTHR(context_.get()));
+  if (!srgb) throw XErrPixmapAlloc;
+
+  const XProfile source(cmsOpenProfileFromMemTHR(context_.get(), profile.data(),
+                                                 static_cast<cmsUInt32Number>(profile.size())));
+  if (!source) {
+    PrintDiagnostic("Failed to load ICC profile");
+    return;
+  }
+  sourceSpace_ = cmsGetColorSpace(source.get());
+
+  const bool pixels = kind == XTransformKind::CmykPixels;
+  transform_.reset(cmsCreateTransformTHR(
+      context_.get(), source.get(), pixels ? TYPE_CMYK_8 : DoubleFormatOf(sourceSpace_), srgb.get(),
+      pixels ? TYPE_RGBA_8 : TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
+}
+
+}  // namespace inkvale

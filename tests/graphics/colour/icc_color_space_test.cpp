@@ -1,0 +1,98 @@
+#include "graphics/colour/icc_color_space.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <vector>
+
+namespace inkvale {
+namespace {
+
+using XProfile = XHandle<void, cmsCloseProfile>;
+
+XBytes Save(const XProfile& profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile.get(), nullptr, &size);
+  XBytes bytes(size);
+  cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
+  return bytes;
+}
+
+/// A press on which only the last ink shows: it takes the lightness evenly from 100 to 0.
+XBytes MakeInkProfile(cmsColorSpaceSignature space, int inks) {
+  std::vector<cmsUInt16Number> table;
+  for (int corner = 0; corner < 1 << inks; ++corner) {
+    table.push_back(corner % 2 == 0 ? 0xFFFF : 0);
+    table.insert(table.end(), 2, 0x8080);
+  }
+  const XHandle<cmsPipeline, cmsPipelineFree> pipeline(cmsPipelineAlloc(nullptr, inks, 3));
+  for (cmsStage* stage : {cmsStageAllocToneCurves(nullptr, inks, nullptr),
+                          cmsStageAllocCLut16bit(nullptr, 2, inks, 3, table.data()),
+                          cmsStageAllocToneCurves(nullptr, 3, nullptr)}) {
+    cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage);
+  }
+  const XProfile profile(cmsCreateProfilePlaceholder(nullptr));
+  cmsSetProfileVersion(profile.get(), 4.3);
+  cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+  cmsSetColorSpace(profile.get(), space);
+  cmsSetPCS(profile.get(), cmsSigLabData);
+  cmsWriteTag(profile.get(), cmsSigAToB0Tag, pipeline.get());
+  return Save(profile);
+}
+
+double EncodeSrgb(double linear) { return 1.055 * std::pow(linear, 1 / 2.4) - 0.055; }
+
+void ExpectRgb(const XColorSpace& space, const XColorValues& color, const XColorValues& expected) {
+  const XColorValues rgb = space.ConvertColor(color, GetDeviceRgb());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgb[k], expected[k], 0.005) << k;
+}
+
+TEST(IccColorSpace, ConvertsClampedRgbAndGray) {
+  const XICCBasedColorspace srgb(Save(XProfile(cmsCreate_sRGBProfile())));
+  ExpectRgb(srgb, {0.4, 7, NAN}, {0.4, 1, 0});
+
+  const XHandle<cmsToneCurve, cmsFreeToneCurve> linear(cmsBuildGamma(nullptr, 1));
+  const XICCBasedColorspace gray(Save(XProfile(cmsCreateGrayProfile(cmsD50_xyY(), linear.get()))));
+  EXPECT_EQ(gray.ComponentCount(), 1);
+  const double half = EncodeSrgb(0.5);
+  ExpectRgb(gray, {0.5}, {half, half, half});
+}
+
+TEST(IccColorSpace, ScalesAnyNumberOfInks) {
+  const struct {
+    cmsColorSpaceSignature space;
+    int inks;
+  } cases[] = {{cmsSig2colorData, 2}, {cmsSigCmyData, 3},    {cmsSigCmykData, 4},
+               {cmsSig4colorData, 4}, {cmsSig5colorData, 5}, {cmsSig8colorData, 8}};
+  const double lightness50 = EncodeSrgb(std::pow(66 / 116.0, 3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inks);
+    const XICCBasedColorspace space(MakeInkProfile(c.space, c.inks));
+    EXPECT_EQ(space.ComponentCount(), c.inks);
+    XColorValues color{};
+    color[c.inks - 1] = 0.5;
+    ExpectRgb(space, color, {lightness50, lightness50, lightness50});
+  }
+
+  const XICCBasedColorspace twelve(MakeInkProfile(cmsSig12colorData, 12));
+  EXPECT_EQ(twelve.ComponentCount(), 8);
+  ExpectRgb(twelve, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1});
+}
+
+TEST(IccColorSpace, TakesComponentsAsRgbWithoutAProfile) {
+  static int hostErrors;
+  cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) { ++hostErrors; });
+  for (const XBytes& bytes : {XBytes(), XBytes(200, 'x')}) {
+    testing::internal::CaptureStdout();
+    const XICCBasedColorspace space(bytes);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load ICC profile");
+    EXPECT_EQ(space.ComponentCount(), 3);
+    ExpectRgb(space, {0.2, 0.4, 0.6}, {0.2, 0.4, 0.6});
+  }
+  cmsSetLogErrorHandler(nullptr);
+  EXPECT_EQ(hostErrors, 0);
+}
+
+}  // namespace
+}  // namespace inkvale
