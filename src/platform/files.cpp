@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace inkvale {
@@ -14,6 +15,19 @@ XFile CreateOrThrow(const std::string& path, XErrorCode error) {
   std::optional<XFile> file = XFile::Create(path);
   if (!file) throw XErrorCode{error};
   return std::move(*file);
+}
+
+/// `folder` ends in a slash.
+std::optional<XFile> CreateNameless(const std::string& folder) {
+  int descriptor = open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor >= 0) return XFile(descriptor);
+
+  // Not every file system has nameless files. On the others, ours has a name for a moment.
+  std::string path = folder + ".inkvale-XXXXXX";
+  descriptor = mkostemp(path.data(), O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  unlink(path.c_str());
+  return XFile(descriptor);
 }
 
 }  // namespace
@@ -37,6 +51,19 @@ std::optional<XFile> XFile::Create(const std::string& path) noexcept {
   const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) return std::nullopt;
   return XFile(descriptor);
+}
+
+std::optional<XFile> XFile::CreateScratch(const std::string& besidePath) {
+  // The folder of a device, a pipe or a link, such as /dev, is not where its bytes go.
+  struct stat status {};
+  if (lstat(besidePath.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+    const std::string folder = besidePath.substr(0, besidePath.rfind('/') + 1);
+    if (auto file = CreateNameless(folder.empty() ? "./" : folder)) return file;
+  }
+  if (const char* folder = secure_getenv("TMPDIR"); folder && *folder) {
+    if (auto file = CreateNameless(std::string(folder) + '/')) return file;
+  }
+  return CreateNameless("/tmp/");
 }
 
 int64_t XFile::Size() const noexcept {

@@ -11,7 +11,8 @@
 
 namespace inkvale {
 
-/// An open file, closed with the object. Nothing here throws, so C libraries may call back into it.
+/// An open file, closed with the object. Using it never throws, so C libraries may call back into
+/// it.
 class XFile {
  public:
   /// Takes over a descriptor.
@@ -24,6 +25,9 @@ class XFile {
   static std::optional<XFile> OpenForReading(const std::string& path) noexcept;
   /// Creates a file, or empties an existing one, for writing and reading back.
   static std::optional<XFile> Create(const std::string& path) noexcept;
+  /// Creates a file without a name, for writing and reading back, which is gone once it is closed.
+  /// It lies in the folder of `besidePath` if it can, and else in the folder for temporary files.
+  static std::optional<XFile> CreateScratch(const std::string& besidePath);
 
   int Descriptor() const noexcept { return descriptor_; }
   int64_t Size() const noexcept;

@@ -1,0 +1,163 @@
+#include "output/pdf/structure/pdf_rewriter.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/ascii.h"
+#include "output/pdf/structure/named_destinations.h"
+#include "output/pdf/structure/outline_objects.h"
+#include "output/pdf/structure/pdf_reader.h"
+#include "output/pdf/structure/pdf_writer.h"
+
+namespace inkvale {
+namespace {
+
+/// By XPdfInfoKey.
+constexpr std::string_view kInfoKeys[] = {"/Title",   "/Author",   "/Subject",      "/Keywords",
+                                          "/Creator", "/Producer", "/CreationDate", "/ModDate"};
+
+constexpr std::string_view kDefaultInfo =
+    "/Producer  (Vantrel PDF Engine v1.0)\n/Creator  (Vantrel PDF Engine v1.0)\n";
+
+class XPdfRewriter {
+ public:
+  XPdfRewriter(const XFile& cairoPdf, const XPdfStructure& structure, XOutputFile& output)
+      : structure_(structure), reader_(cairoPdf), writer_(output, reader_.NumberCount()) {}
+
+  void Run() {
+    ReadPageTree();
+    CopyObjects();
+    const XPdfRef info = WriteInfo();
+    const XPdfRef outline = WriteOutlineObjects(
+        structure_.Outline(), [this](const XPdfOutlineItem& item) { return FindView(item); },
+        writer_);
+    const XPdfRef names = destinations_.WriteNameTree();
+    writer_.Finish(WriteCatalog(outline, names), info);
+  }
+
+ private:
+  void ReadPageTree() {
+    pageTree_ = ReadPdfRef(FindPdfEntry(reader_.ReadObject(reader_.Catalog()), "/Pages"));
+    const std::string_view tree = reader_.ReadObject(pageTree_);
+    std::string_view kids = FindPdfEntry(tree, "/Kids");
+    ExpectOfPdf(TakePdfKeyword(kids, "["));
+    while (!TakePdfKeyword(kids, "]")) pages_.push_back(TakePdfRef(kids));
+    ExpectOfPdf(pages_.size() >= structure_.Pages().size());
+  }
+
+  /// Copies all but cairo's catalog and information, with each page's structure around its object.
+  void CopyObjects() {
+    reader_.CopyHeader(writer_);
+    size_t pagesDone = 0;
+    for (const XPdfRef object : reader_.Objects()) {
+      if (pagesDone < pages_.size() && object == pages_[pagesDone]) {
+        WritePage(pagesDone++);
+      } else if (object != reader_.Catalog() && object != reader_.Info()) {
+        reader_.CopyObject(object, writer_);
+      }
+    }
+    ExpectOfPdf(pagesDone == pages_.size());
+  }
+
+  void WritePage(size_t index) {
+    const XPdfRef object = pages_[index];
+    if (index >= structure_.Pages().size()) return WritePageObject(object, {});
+    const XPdfPage& page = structure_.Pages()[index];
+
+    std::vector<XPdfRef> annotations;
+    annotations.reserve(page.links.size());
+    for (const XPdfLink& link : page.links) annotations.push_back(WriteLink(link, page.height));
+    WritePageObject(object, annotations);
+    for (const XPdfDestination& destination : page.destinations) {
+      destinations_.Write(destination.name, MakeView(index, destination.point));
+    }
+  }
+
+  XPdfRef WriteLink(const XPdfLink& link, double pageHeight) {
+    const XPdfRef annotation = writer_.BeginNewObject();
+    const XRect& box = link.box;
+    writer_.Write("<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n/Rect [", box.x0, " ",
+                  pageHeight - box.y0, " ", box.x1, " ", pageHeight - box.y1, "]\n");
+    if (link.action == XPdfLink::Action::GoToName) {
+      writer_.Write("/A <</D ", XPdfLiteral{link.target}, "\n/S /GoTo\n>>\n>>\n");
+    } else {
+      writer_.Write("/A <</URI ", XPdfLiteral{link.target}, "\n/S /URI\n>>>>\n");
+    }
+    writer_.EndObject();
+    return annotation;
+  }
+
+  void WritePageObject(XPdfRef object, std::span<const XPdfRef> annotations) {
+    std::string_view text = reader_.ReadObject(object);
+    ExpectOfPdf(FindPdfEntry(text, "/Type") == "/Page");
+    if (annotations.empty()) return reader_.CopyObject(object, writer_);
+
+    const std::string_view dictionary = TakePdfValue(text);
+    const std::string_view resources = FindPdfEntry(dictionary, "/Resources");
+    ExpectOfPdf(!resources.empty() && FindPdfEntry(dictionary, "/Annots").empty());
+    const std::string_view before(dictionary.begin(), resources.end());
+    std::string_view after(resources.end(), dictionary.end());
+    Consume(after, '\n');
+
+    writer_.BeginObject(object);
+    writer_.Write(before, "\n/Annots [");
+    for (const XPdfRef annotation : annotations) writer_.Write(annotation, " ");
+    writer_.Write("]\n", after, "\n");
+    writer_.EndObject();
+  }
+
+  XPdfRef WriteInfo() {
+    const XPdfRef info = writer_.BeginNewObject();
+    writer_.Write("<< ");
+    if (structure_.Info().empty()) writer_.Write(kDefaultInfo);
+    for (const auto& [key, text] : structure_.Info()) {
+      writer_.Write(kInfoKeys[static_cast<size_t>(key)], " ");
+      if (key == XPdfInfoKey::CreationDate || key == XPdfInfoKey::ModDate) {
+        writer_.Write(XPdfLiteral{text}, "\n");
+      } else {
+        writer_.Write(XPdfText{text}, "\n");
+      }
+    }
+    writer_.Write(">>\n");
+    writer_.EndObject();
+    return info;
+  }
+
+  XPdfRef WriteCatalog(XPdfRef outline, XPdfRef names) {
+    const XPdfRef catalog = writer_.BeginNewObject();
+    writer_.Write("<< /Type /Catalog\n   /Pages ", pageTree_, "\n");
+    if (outline) writer_.Write("   /Outlines ", outline, "\n");
+    if (names) writer_.Write("   /Names ", names, "\n");
+    writer_.Write(">>\n");
+    writer_.EndObject();
+    return catalog;
+  }
+
+  std::optional<XPdfView> FindView(const XPdfOutlineItem& item) const {
+    if (const auto named = destinations_.Find(item.destinationName)) return named;
+    const auto [pageIndex, point] = item.place;
+    if (pageIndex < 0 || pageIndex >= std::ssize(structure_.Pages())) return std::nullopt;
+    return MakeView(pageIndex, point);
+  }
+
+  XPdfView MakeView(size_t pageIndex, XPoint point) const {
+    return {pages_[pageIndex], point.x, structure_.Pages()[pageIndex].height - point.y};
+  }
+
+  const XPdfStructure& structure_;
+  XPdfReader reader_;
+  XPdfWriter writer_;
+  XPdfNamedDestinations destinations_{writer_};
+  XPdfRef pageTree_;
+  std::vector<XPdfRef> pages_;
+};
+
+}  // namespace
+
+void WritePdfWithStructure(const XFile& cairoPdf, const XPdfStructure& structure,
+                           XOutputFile& output) {
+  XPdfRewriter(cairoPdf, structure, output).Run();
+}
+
+}  // namespace inkvale

@@ -1,0 +1,96 @@
+// What a PDF holds besides its pages' content: links, named destinations, the outline and the
+// document information. It is collected while the pages are drawn, and written afterwards.
+//
+// Points and boxes are in PDF units, with y down from the top of their own page. Page indices count
+// the PDF's pages, from 0.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/geometry.h"
+
+namespace inkvale {
+
+enum class XPdfInfoKey {
+  Title,
+  Author,
+  Subject,
+  Keywords,
+  Creator,
+  Producer,
+  CreationDate,
+  ModDate
+};
+
+struct XPdfInfoEntry {
+  XPdfInfoKey key;
+  std::string text;
+};
+
+struct XPdfPlace {
+  int pageIndex = 0;
+  XPoint point;
+};
+
+struct XPdfOutlineItem {
+  std::string title;
+  /// 0 at the top level, and at most 1 more than that of the item before.
+  int depth = 0;
+  /// Where the item leads, if there is a destination of this name.
+  std::string destinationName;
+  /// Where it leads otherwise: nowhere, if the PDF has no such page.
+  XPdfPlace place;
+};
+
+struct XPdfLink {
+  enum class Action { OpenUri, GoToName };
+
+  XRect box;
+  Action action;
+  std::string target;
+};
+
+struct XPdfDestination {
+  std::string name;
+  XPoint point;
+};
+
+struct XPdfPage {
+  double height = 0;
+  std::vector<XPdfLink> links;
+  std::vector<XPdfDestination> destinations;
+};
+
+class XPdfStructure {
+ public:
+  /// The links and named destinations that follow belong to this page.
+  void BeginPage(double height);
+  /// Forgets the page last begun, with its links and destinations.
+  void DiscardPage();
+
+  // These three add nothing when the text is empty or no page has begun.
+  void AddUriLink(const XRect& box, std::string_view uri);
+  void AddGoToLink(const XRect& box, std::string_view destinationName);
+  /// Of several places with one name, the first counts.
+  void AddNamedDestination(std::string_view name, XPoint point);
+
+  void AddInfoEntry(XPdfInfoKey key, std::string_view text);
+  /// In pre-order: an item, its descendants, its later siblings.
+  void SetOutline(std::vector<XPdfOutlineItem> items);
+
+  std::span<const XPdfPage> Pages() const { return pages_; }
+  std::span<const XPdfInfoEntry> Info() const { return info_; }
+  std::span<const XPdfOutlineItem> Outline() const { return outline_; }
+
+ private:
+  void AddLink(const XRect& box, XPdfLink::Action action, std::string_view target);
+
+  std::vector<XPdfPage> pages_;
+  std::vector<XPdfInfoEntry> info_;
+  std::vector<XPdfOutlineItem> outline_;
+};
+
+}  // namespace inkvale
