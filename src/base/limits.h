@@ -137,6 +137,10 @@ inline constexpr size_t kMaxPdfGroupDepth = 24;
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 
+/// The dashes of one stroke, which cairo walks even where they are off the page. A stroke with more
+/// is drawn solid.
+inline constexpr double kMaxPdfDashes = 200'000;
+
 /// The periods of a repeating gradient, which cairo writes out one by one. Finer ones blend into
 /// their mean colour.
 inline constexpr double kMaxPdfGradientPeriods = 4096;

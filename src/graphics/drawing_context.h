@@ -72,14 +72,13 @@ class XDrawingContext {
   virtual void BeginTile(const XTile&) {}
   virtual void EndTile() {}
 
-  // They bracket each element of the markup, for a device that keeps graphics state of its own.
-  virtual void SaveState() {}
-  virtual void RestoreState() {}
-
   /// Names a point, in device space, on the page with that index in the document.
   virtual void AddDestination(std::string_view /*name*/, int /*pageIndex*/, XPoint) {}
 
-  // The rest of the imaging model, which no XPS markup calls for.
+  // The rest of the imaging model. No XPS markup calls for it, and no device has state to save,
+  // since each operation brings all that it needs.
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
   virtual void StrokeText(const XText&, const XStrokeState&, const XMatrix&, const XColor&) {}
   virtual void ClipStrokeText(const XText&, const XStrokeState&, const XMatrix&) {}
   virtual void IgnoreText(const XText&, const XMatrix&) {}

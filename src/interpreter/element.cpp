@@ -41,9 +41,7 @@ void ParseElement(XParseContext& context, const XScope& scope, const XXmlNode& e
 
   XScope inner = scope;
   if (++inner.elementDepth > kMaxElementDepth) throw XErrXmlSyntax;
-  context.device.SaveState();
   handler(context, inner, element);
-  context.device.RestoreState();
 }
 
 void AddResources(XParseContext& context, const XXmlNode& resources, XResourceChain& own,

@@ -136,7 +136,7 @@ class XDocumentContext::PackageLoader {
   std::unordered_set<std::string> pageNames_;
 };
 
-std::optional<XErrorCode> XDocumentContext::Open(const std::string& path) {
+void XDocumentContext::Open(const std::string& path) {
   XFirstError errors;
   const std::optional<XErrorCode> failure = CatchError([&] {
     std::optional<XFile> file = XFile::OpenForReading(path);
@@ -153,7 +153,7 @@ std::optional<XErrorCode> XDocumentContext::Open(const std::string& path) {
       for (const XLinkTarget& target : page.targets) targetsByName_.emplace(target.name, &target);
     }
   });
-  return errors.Code();
+  errors.ThrowIfAny();
 }
 
 XZipArchive& XDocumentContext::Archive() {

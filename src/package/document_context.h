@@ -25,9 +25,9 @@ struct XFixedDocument {
 /// The package with its documents and its page list. The pages' own markup is read on demand.
 class XDocumentContext {
  public:
-  /// Loads what can be loaded, and returns the code of the first thing that could not. The pages
-  /// found until then stay.
-  std::optional<XErrorCode> Open(const std::string& path);
+  /// Loads what can be loaded, and then throws the code of the first thing that could not. The
+  /// pages that were found stay.
+  void Open(const std::string& path);
 
   /// Throws XErrFileOpen when no file could be opened.
   XZipArchive& Archive();

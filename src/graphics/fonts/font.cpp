@@ -115,6 +115,7 @@ XFont::XFont(XFreeTypeFace face, XFontStyle style) : face_(std::move(face)), sty
   SelectFontCharmap();
   for (char32_t c = 0; c < latinGlyphs_.size(); ++c) latinGlyphs_[c] = LookUpGlyph(c);
   advances_.assign(face_->num_glyphs, -1);
+  loadable_.resize(face_->num_glyphs);
   if (face_->num_glyphs <= kMostMeasuredGlyphs) {
     glyphBoxes_.assign(face_->num_glyphs, XRect::Infinite());
   }

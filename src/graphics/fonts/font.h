@@ -29,6 +29,14 @@ class XFont {
   double Descender() const { return descender_; }
   bool HasGlyph(int glyphId) const { return glyphId >= 0 && glyphId < face_->num_glyphs; }
 
+  /// Whether the glyph exists and is not damaged.
+  bool CanLoadGlyph(int glyphId) {
+    if (!HasGlyph(glyphId)) return false;
+    std::optional<bool>& loadable = loadable_[glyphId];
+    if (!loadable) loadable = LoadOutline(glyphId, {}, {0, 0}) != nullptr;
+    return *loadable;
+  }
+
   /// 0, the missing glyph, when the character map has no such character.
   int FindGlyph(char32_t character) const {
     return character < latinGlyphs_.size() ? latinGlyphs_[character] : LookUpGlyph(character);
@@ -82,6 +90,8 @@ class XFont {
   std::array<int, 128> latinGlyphs_{};
   /// By glyph; negative until it is loaded.
   std::vector<float> advances_;
+  /// By glyph; none until it is tried.
+  std::vector<std::optional<bool>> loadable_;
   /// By glyph; unbounded until it is measured. Empty for a font with very many glyphs.
   std::vector<XRect> glyphBoxes_;
   XGlyphCache glyphCache_;

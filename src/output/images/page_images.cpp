@@ -1,0 +1,38 @@
+// Exports a picture of each page.
+
+#include "graphics/codecs/tiff_writer.h"
+#include "graphics/codecs/write_image.h"
+#include "interpreter/render_page.h"
+#include "output/exports.h"
+#include "output/images/output_names.h"
+#include "output/page_walk.h"
+
+namespace inkvale {
+
+void ExportPageImages(const XExportJob& job) {
+  XPageWalk walk(job, job.args.resolution);
+  const std::optional<XImageFormat> format = ToImageFormat(job.args.imageFormat);
+  const int pageCount = job.document.PageCount();
+  std::optional<XMultiPageTiff> allPages;
+
+  const auto exportPage = [&](XPage& page) {
+    const XPixmap pixmap = RenderPageToPixmap(page, walk.Settings());
+    if (!format) return;
+    const XExportImage image{pixmap, job.args.quality};
+    if (format != XFormatMultiPageTiff) {
+      WriteImageFile(image, *format, MakeUniqueOutputPath(job, PageSuffix(page), *format));
+    } else if (pageCount == 1) {
+      WriteImageFile(image, XFormatTiff, MakeUniqueOutputPath(job, "", *format));
+    } else {
+      if (!allPages) allPages.emplace(MakeUniqueOutputPath(job, "", *format));
+      allPages->WritePage(image, page.index, pageCount);
+    }
+  };
+
+  XFirstError error;
+  error.Try([&] { walk.Run(XOnCancel::Stop, exportPage); });
+  if (allPages) error.Try([&] { allPages->Finish(); });
+  error.ThrowIfAny();
+}
+
+}  // namespace inkvale

@@ -1,0 +1,58 @@
+#include "output/page_walk.h"
+
+#include "platform/files.h"
+
+namespace inkvale {
+
+XPageWalk::XPageWalk(const XExportJob& job, double resolution)
+    : document_(job.document),
+      progress_(job.args.progress),
+      resources_(document_),
+      settings_{resources_, resolution, progress_},
+      lastPage_(document_.PageCount()) {
+  XExportArgs& args = job.args;
+  const int pageCount = document_.PageCount();
+  if (args.pageRangeKind == XRangeSinglePage || args.pageRangeKind == XRangeFirstToLast) {
+    firstPage_ = args.firstPage > pageCount ? 1 : args.firstPage;
+    lastPage_ =
+        args.pageRangeKind == XRangeSinglePage ? firstPage_ : std::min(args.lastPage, pageCount);
+  }
+  args.firstPage = firstPage_;
+  args.lastPage = lastPage_;
+}
+
+void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage) {
+  for (XPage& page : document_.Pages()) {
+    if (onCancel == XOnCancel::Stop && settings_.IsCancelled()) return;
+    if (const int number = page.index + 1; number >= firstPage_) {
+      if (number > lastPage_) return;
+      page.LoadHeader(document_.Archive());
+      exportPage(page);
+      page.Release();
+      resources_.EndPage();
+    }
+    Report(page);
+  }
+}
+
+void XPageWalk::Report(const XPage& page) const {
+  if (!progress_ || !progress_->callback) return;
+  progress_->currentPage = page.index + 1;
+  progress_->pageCount = document_.PageCount();
+  progress_->callback();
+}
+
+const std::string& RequireNotInput(const XExportJob& job, const std::string& path) {
+  if (IsSameFile(job.inputPath, path)) throw XErrOutputOpen;
+  return path;
+}
+
+void IgnoreDamage(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (XErrorCode code) {
+    if (code == XErrInflateInit) throw;
+  }
+}
+
+}  // namespace inkvale

@@ -1,0 +1,44 @@
+// What all drivers share: the page range, progress, cancelling, and the loop over the pages.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "interpreter/document_resources.h"
+#include "interpreter/parse_context.h"
+#include "output/exports.h"
+
+namespace inkvale {
+
+/// What becomes of the pages that remain when the host cancels.
+enum class XOnCancel { Stop, LeaveEmpty };
+
+class XPageWalk {
+ public:
+  /// Clamps the record's range and writes it back.
+  XPageWalk(const XExportJob& job, double resolution);
+
+  const XRenderSettings& Settings() const { return settings_; }
+
+  /// Calls `exportPage` with each page of the range, loaded for that long. An error ends the walk.
+  void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage);
+
+ private:
+  void Report(const XPage& page) const;
+
+  XDocumentContext& document_;
+  XProgressBlock* progress_;
+  XDocumentResources resources_;
+  XRenderSettings settings_;
+  /// Counted from 1, inclusive.
+  int firstPage_ = 1;
+  int lastPage_;
+};
+
+/// Returns `path`, or throws XErrOutputOpen when that is the input file.
+const std::string& RequireNotInput(const XExportJob& job, const std::string& path);
+
+/// Runs `read` on a part that the export can do without. Running out of memory is still an error.
+void IgnoreDamage(const std::function<void()>& read);
+
+}  // namespace inkvale

@@ -1,0 +1,265 @@
+#include "output/pdf/cairo_device.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/error.h"
+#include "base/limits.h"
+#include "base/numbers.h"
+#include "output/pdf/cairo_gradient.h"
+#include "output/pdf/cairo_path.h"
+
+namespace inkvale {
+namespace {
+
+/// The lean of simulated italic: the sine of 20 degrees.
+constexpr double kItalicSlant = 0.342;
+/// FreeType fails on sizes far outside of these, in points; such text is drawn as paths.
+constexpr double kSmallestFontSize = 1e-4;
+constexpr double kLargestFontSize = 8192;
+
+void CheckStatus(cairo_t* cairo) {
+  if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) throw XErrOutputOpen;
+}
+
+void SetFillRule(cairo_t* cairo, XFillRule rule) {
+  cairo_set_fill_rule(
+      cairo, rule == XFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+/// cairo repeats a recording at a whole number of its units, so the cell is scaled to one: about
+/// its size on the device, but large enough that cairo's 256ths are fine within it.
+XPoint ComputeTileScale(const XTile& tile) {
+  const auto unitsFor = [&](XPoint side) {
+    const double length = Length(TransformVector(tile.ctm, side));
+    return std::clamp(std::ceil(length), 64.0, kLargestCairoCoordinate / 2);
+  };
+  return {unitsFor({tile.view.Width(), 0}), unitsFor({0, tile.view.Height()})};
+}
+
+/// From the units of a surface of that size to the device, when it shows the tile's first cell.
+XMatrix PlaceCell(const XTile& tile, XPoint size) {
+  return ConcatMatrix(ScaleMatrix(tile.view.Width() / size.x, tile.view.Height() / size.y),
+                      TranslateMatrix(tile.view.x0, tile.view.y0), tile.ctm);
+}
+
+}  // namespace
+
+XCairoDrawingContext::XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts,
+                                           XCairoImages& images, XPdfStructure& structure)
+    : fonts_(fonts), images_(images), structure_(structure) {
+  canvases_.push_back({XCairoContext(cairo_create(surface))});
+}
+
+void XCairoDrawingContext::ShowPage() {
+  cairo_show_page(Cairo());
+  CheckStatus(Cairo());
+}
+
+void XCairoDrawingContext::AddDestination(std::string_view name, int, XPoint point) {
+  structure_.AddNamedDestination(name, point);
+}
+
+// --- Paths and clips
+
+void XCairoDrawingContext::SetSourceColor(const XColor& color) {
+  const XColorValues rgb = color.ConvertTo(GetDeviceRgb());
+  cairo_set_source_rgba(Cairo(), rgb[0], rgb[1], rgb[2], color.alpha);
+}
+
+void XCairoDrawingContext::FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                                    const XColor& color) {
+  SetSourceColor(color);
+  SetFillRule(Cairo(), rule);
+  EmitPath(Cairo(), path, ToSurface(ctm));
+  cairo_fill(Cairo());
+}
+
+void XCairoDrawingContext::StrokePath(const XPathData& path, const XStrokeState& stroke,
+                                      const XMatrix& ctm, const XColor& color) {
+  SetSourceColor(color);
+  Stroke(path, stroke, ctm);
+}
+
+void XCairoDrawingContext::Stroke(const XPathData& path, const XStrokeState& stroke,
+                                  const XMatrix& ctm) {
+  const double width = VisibleLineWidth(stroke, MatrixExpansion(ctm));
+  StrokeWithSource(Cairo(), path, stroke, width, ToSurface(ctm));
+}
+
+void XCairoDrawingContext::PushClip() {
+  cairo_save(Cairo());
+  ++clipDepth_;
+}
+
+void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) {
+  PushClip();
+  SetFillRule(Cairo(), rule);
+  EmitPath(Cairo(), path, ToSurface(ctm));
+  cairo_clip(Cairo());
+}
+
+void XCairoDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
+                                          const XMatrix& ctm) {
+  PushClip();
+  strokes_.push_back({path, stroke, ctm, clipDepth_});
+}
+
+void XCairoDrawingContext::PopClip() {
+  if (!strokes_.empty() && strokes_.back().clipDepth == clipDepth_) strokes_.pop_back();
+  --clipDepth_;
+  cairo_restore(Cairo());
+  if (cairo_status(Cairo()) != CAIRO_STATUS_SUCCESS) PrintDiagnostic("Failed to restore\n");
+  CheckStatus(Cairo());
+}
+
+// --- Text
+
+/// Sets the font and fills glyphs_. Returns false when cairo cannot draw the run as text.
+bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) {
+  // cairo's glyph space has y down.
+  const XMatrix glyphSpace{1, 0, text.font->Style().italic ? -kItalicSlant : 0, -1};
+  XMatrix fontMatrix = ConcatMatrix(glyphSpace, text.GetMatrix(), matrix);
+  fontMatrix.e = fontMatrix.f = 0;
+  const double size = MatrixMaxExpansion(fontMatrix);
+  if (!IsWellConditioned(fontMatrix) || size < kSmallestFontSize || size > kLargestFontSize) {
+    return false;
+  }
+  cairo_font_face_t* face = fonts_.GetFontFace(*text.font);
+  if (!face) return false;
+  const cairo_matrix_t cairoMatrix = ToCairo(fontMatrix);
+  cairo_set_font_face(Cairo(), face);
+  cairo_set_font_matrix(Cairo(), &cairoMatrix);
+
+  glyphs_.clear();
+  for (const XTextItem& item : text.items) {
+    const XPoint origin = TransformPoint(matrix, item.origin);
+    if (text.font->CanLoadGlyph(item.glyphId) && std::abs(origin.x) < kLargestCairoCoordinate &&
+        std::abs(origin.y) < kLargestCairoCoordinate) {
+      glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin.x, origin.y});
+    }
+  }
+  return true;
+}
+
+void XCairoDrawingContext::EmitGlyphOutlines(const XText& text, const XMatrix& matrix) {
+  for (const XTextItem& item : text.items) {
+    if (!text.font->CanLoadGlyph(item.glyphId)) continue;
+    const XMatrix glyphMatrix = ConcatMatrix(text.GetMatrix(item.origin), matrix);
+    if (const auto outline = text.font->GlyphOutline(item.glyphId, glyphMatrix)) {
+      EmitPath(Cairo(), *outline, {});
+    }
+  }
+}
+
+void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const XColor& color) {
+  SetSourceColor(color);
+  if (SelectFont(text, ToSurface(ctm))) {
+    cairo_show_glyphs(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
+  } else {
+    EmitGlyphOutlines(text, ToSurface(ctm));
+    SetFillRule(Cairo(), XFillRule::NonZero);
+    cairo_fill(Cairo());
+  }
+}
+
+void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
+  PushClip();
+  if (SelectFont(text, ToSurface(ctm))) {
+    cairo_glyph_path(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
+  } else {
+    EmitGlyphOutlines(text, ToSurface(ctm));
+  }
+  SetFillRule(Cairo(), XFillRule::NonZero);
+  cairo_clip(Cairo());
+}
+
+// --- Brushes
+
+void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget target) {
+  cairo_set_source(Cairo(), pattern);
+  if (target == XBrushTarget::Fill) return cairo_paint(Cairo());
+  const PendingStroke& pending = strokes_.back();
+  Stroke(pending.path, pending.stroke, pending.ctm);
+}
+
+void XCairoDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
+                                     XBrushTarget target) {
+  XRect area;
+  cairo_clip_extents(Cairo(), &area.x0, &area.y0, &area.x1, &area.y1);
+  PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha).get(), target);
+}
+
+void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
+  // A pattern has no opacity of its own, so in a tile that goes into the pixels.
+  const int pixelAlpha = imageTile_ ? ClampToInt(alpha * 255) : 255;
+  const bool isInMask = std::find(masks_.begin(), masks_.end(), nullptr) != masks_.end();
+  cairo_surface_t* surface = images_.GetImageSurface(image, pixelAlpha, !isInMask && alpha == 1);
+
+  const XPixmap& pixmap = image.GetPixmap();
+  const XMatrix placement =
+      ConcatMatrix(ScaleMatrix(1.0 / pixmap.Width(), 1.0 / pixmap.Height()), ctm);
+  if (imageTile_) return PaintTile(surface, placement, *imageTile_);
+  const XCairoPattern pattern(cairo_pattern_create_for_surface(surface));
+  if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
+  cairo_set_source(Cairo(), pattern.get());
+  cairo_paint_with_alpha(Cairo(), alpha);
+}
+
+void XCairoDrawingContext::PaintTile(cairo_surface_t* cell, const XMatrix& placement,
+                                     const XTile& tile) {
+  const XCairoPattern pattern(cairo_pattern_create_for_surface(cell));
+  cairo_pattern_set_extend(pattern.get(),
+                           tile.mode == XTileMode::None ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
+  if (PlacePattern(pattern.get(), ToSurface(placement))) PaintPattern(pattern.get(), tile.target);
+}
+
+void XCairoDrawingContext::BeginTile(const XTile& tile) {
+  if (tile.isImage) {
+    imageTile_ = tile;
+    return;
+  }
+  CheckGroupDepth();
+  const XPoint size = ComputeTileScale(tile);
+  const cairo_rectangle_t extents{0, 0, size.x, size.y};
+  const XCairoSurface cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+  const XMatrix fromDevice = InvertMatrix(PlaceCell(tile, size)).value_or(XMatrix{});
+  canvases_.push_back({XCairoContext(cairo_create(cell.get())), fromDevice, tile});
+}
+
+void XCairoDrawingContext::EndTile() {
+  if (std::exchange(imageTile_, std::nullopt)) return;
+  const Canvas cell = std::move(canvases_.back());
+  canvases_.pop_back();
+  CheckStatus(cell.cairo.get());
+  PaintTile(cairo_get_target(cell.cairo.get()), PlaceCell(cell.tile, ComputeTileScale(cell.tile)),
+            cell.tile);
+}
+
+// --- Opacity masks
+
+void XCairoDrawingContext::CheckGroupDepth() const {
+  if (canvases_.size() + masks_.size() > kMaxPdfGroupDepth) throw XErrXmlSyntax;
+}
+
+void XCairoDrawingContext::BeginMask(const XRect& area) {
+  CheckGroupDepth();
+  // The groups take the size of the clip.
+  ClipPath(XPathData::Rectangle(ExpandRect(area, 1)), XFillRule::NonZero, {});
+  masks_.emplace_back();
+  cairo_push_group(Cairo());
+}
+
+void XCairoDrawingContext::EndMask() {
+  masks_.back().reset(cairo_pop_group(Cairo()));
+  cairo_push_group(Cairo());
+}
+
+void XCairoDrawingContext::EndOpacityMask() {
+  cairo_pop_group_to_source(Cairo());
+  cairo_mask(Cairo(), masks_.back().get());
+  masks_.pop_back();
+  PopClip();
+}
+
+}  // namespace inkvale

@@ -1,0 +1,94 @@
+// The device that draws one page onto a cairo PDF surface.
+#pragma once
+
+#include <vector>
+
+#include "graphics/drawing_context.h"
+#include "output/pdf/cairo_fonts.h"
+#include "output/pdf/cairo_images.h"
+#include "output/pdf/cairo_support.h"
+#include "output/pdf/structure/pdf_structure.h"
+
+namespace inkvale {
+
+/// Vector content stays vector: masks become groups, and the cell of a tile a recorded pattern.
+/// Throws XErrXmlSyntax when they nest deeper than kMaxPdfGroupDepth.
+class XCairoDrawingContext final : public XDrawingContext {
+ public:
+  /// All of them belong to the export and outlive the page.
+  XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts, XCairoImages& images,
+                       XPdfStructure& structure);
+
+  /// Ends the page. Throws XErrOutputOpen if cairo has failed.
+  void ShowPage();
+
+  void FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                const XColor& color) override;
+  void StrokePath(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm,
+                  const XColor& color) override;
+  void FillText(const XText& text, const XMatrix& ctm, const XColor& color) override;
+  void FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
+                 XBrushTarget target) override;
+  void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
+
+  void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) override;
+  void ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
+                      const XMatrix& ctm) override;
+  void ClipText(const XText& text, const XMatrix& ctm) override;
+  void PopClip() override;
+
+  void BeginMask(const XRect& area) override;
+  void EndMask() override;
+  void EndOpacityMask() override;
+
+  void BeginTile(const XTile& tile) override;
+  void EndTile() override;
+
+  void AddDestination(std::string_view name, int pageIndex, XPoint point) override;
+
+ private:
+  /// What is drawn on: the page, or the cell of an open tile.
+  struct Canvas {
+    XCairoContext cairo;
+    /// From the device to this surface.
+    XMatrix fromDevice;
+    XTile tile;
+  };
+
+  /// cairo cannot clip to a stroke, so the brush that follows is stroked along it instead.
+  struct PendingStroke {
+    XPathData path;
+    XStrokeState stroke;
+    XMatrix ctm;
+    int clipDepth;
+  };
+
+  cairo_t* Cairo() const { return canvases_.back().cairo.get(); }
+  XMatrix ToSurface(const XMatrix& ctm) const {
+    return ConcatMatrix(ctm, canvases_.back().fromDevice);
+  }
+
+  void SetSourceColor(const XColor& color);
+  void PushClip();
+  void Stroke(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm);
+  void PaintPattern(cairo_pattern_t* pattern, XBrushTarget target);
+  void PaintTile(cairo_surface_t* cell, const XMatrix& placement, const XTile& tile);
+  bool SelectFont(const XText& text, const XMatrix& matrix);
+  void EmitGlyphOutlines(const XText& text, const XMatrix& matrix);
+  void CheckGroupDepth() const;
+
+  XCairoFonts& fonts_;
+  XCairoImages& images_;
+  XPdfStructure& structure_;
+  std::vector<Canvas> canvases_;
+  /// The open tile whose cell is one image, and so needs no canvas.
+  std::optional<XTile> imageTile_;
+  std::vector<PendingStroke> strokes_;
+  int clipDepth_ = 0;
+  /// The open masks, innermost last; null while a mask itself is being drawn.
+  std::vector<XCairoPattern> masks_;
+  /// The run that SelectFont has prepared.
+  std::vector<cairo_glyph_t> glyphs_;
+};
+
+}  // namespace inkvale

@@ -1,0 +1,77 @@
+#include "output/pdf/cairo_gradient.h"
+
+#include "base/limits.h"
+
+namespace inkvale {
+namespace {
+
+/// cairo counts periods in an int, from the gradient's start.
+constexpr double kFarthestPeriod = 1e6;
+/// cairo's time to add stops grows with the square of their number.
+constexpr size_t kMostUnrolledStops = 2048;
+
+XCairoPattern MakeMeanPattern(const XShade& shade, double alpha) {
+  const XGradientStop mean = MeanColor(shade);
+  return XCairoPattern(
+      cairo_pattern_create_rgba(mean.red, mean.green, mean.blue, mean.alpha * alpha));
+}
+
+/// The first rings of a repeating radial gradient as a padded one, with the mean colour beyond.
+XShade UnrollRings(const XShade& shade) {
+  const size_t count = kMostUnrolledStops / shade.stops.size();
+  const auto rings = static_cast<double>(count);
+  XShade unrolled{shade.type, XSpreadMethod::Pad, shade.start,
+                  shade.start + (shade.end - shade.start) * rings, shade.radius * rings};
+  for (size_t ring = 0; ring < count; ++ring) {
+    const bool backwards = shade.spread == XSpreadMethod::Reflect && ring % 2 != 0;
+    for (size_t i = 0; i < shade.stops.size(); ++i) {
+      XGradientStop stop = shade.stops[backwards ? shade.stops.size() - 1 - i : i];
+      stop.offset =
+          (static_cast<double>(ring) + (backwards ? 1 - stop.offset : stop.offset)) / rings;
+      unrolled.stops.push_back(stop);
+    }
+  }
+  unrolled.stops.emplace_back(MeanColor(shade)).offset = 1;
+  return unrolled;
+}
+
+cairo_extend_t ToCairo(XSpreadMethod spread) {
+  if (spread == XSpreadMethod::Repeat) return CAIRO_EXTEND_REPEAT;
+  return spread == XSpreadMethod::Reflect ? CAIRO_EXTEND_REFLECT : CAIRO_EXTEND_PAD;
+}
+
+bool HasTooManyPeriods(const XShade& shade, const XRect& area) {
+  if (shade.spread == XSpreadMethod::Pad) return false;
+  const XParameterRange range = BoundParameter(shade, area);
+  return !(range.last - range.first <= kMaxPdfGradientPeriods &&
+           std::abs(range.first) <= kFarthestPeriod);
+}
+
+}  // namespace
+
+XCairoPattern MakeGradientPattern(const XShade& shade, const XMatrix& matrix, const XRect& area,
+                                  double alpha) {
+  const std::optional<XMatrix> inverse = InvertMatrix(matrix);
+  const double size = Length(shade.start) + Length(shade.end) + shade.radius;
+  if (!inverse || !(size < 1e12)) return MakeMeanPattern(shade, alpha);
+  if (HasTooManyPeriods(shade, TransformRect(*inverse, area))) {
+    if (shade.type == XShadeType::Linear) return MakeMeanPattern(shade, alpha);
+    return MakeGradientPattern(UnrollRings(shade), matrix, area, alpha);
+  }
+
+  const XPoint start = shade.start;
+  const XPoint end = shade.end;
+  XCairoPattern pattern(
+      shade.type == XShadeType::Linear
+          ? cairo_pattern_create_linear(start.x, start.y, end.x, end.y)
+          : cairo_pattern_create_radial(start.x, start.y, 0, end.x, end.y, shade.radius));
+  for (const XGradientStop& stop : shade.stops) {
+    cairo_pattern_add_color_stop_rgba(pattern.get(), stop.offset, stop.red, stop.green, stop.blue,
+                                      stop.alpha * alpha);
+  }
+  cairo_pattern_set_extend(pattern.get(), ToCairo(shade.spread));
+  if (!PlacePattern(pattern.get(), matrix)) return MakeMeanPattern(shade, alpha);
+  return pattern;
+}
+
+}  // namespace inkvale

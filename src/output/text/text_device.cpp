@@ -1,0 +1,116 @@
+#include "output/text/text_device.h"
+
+#include <string_view>
+
+namespace inkvale {
+namespace {
+
+// Distances in ems.
+constexpr double kSmallestSpace = 0.2f;
+constexpr double kLargestSpace = 15;
+constexpr double kSmallestLineBreak = 0.9f;
+constexpr double kLargestBaselineShift = 0.5;
+/// The cosine of the steepest move that still runs along the baseline.
+constexpr double kAlongBaseline = 0.95f;
+
+constexpr int kFirstLigature = 0xFB00;
+constexpr std::string_view kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+
+}  // namespace
+
+XRect XTextExtractionContext::Run::Box(XPoint origin, double from, double to) const {
+  XMatrix matrix = glyphMatrix;
+  matrix.e = origin.x;
+  matrix.f = origin.y;
+  return TransformRect(matrix, {from, text.font->Descender(), to, text.font->Ascender()});
+}
+
+void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) {
+  const XMatrix glyphMatrix = ConcatMatrix(ScaleMatrix(text.size, -text.size), ctm);
+  const XPoint em = TransformVector(glyphMatrix, {1, 0});
+  const Run run{
+      text, {text.font, MatrixExpansion(glyphMatrix), text.sideways}, glyphMatrix, em / Length(em)};
+
+  for (std::span<const XTextItem> rest = text.items; !rest.empty();) {
+    const XTextItem& item = rest.front();
+    size_t count = 1;
+    while (count < rest.size() && rest[count].glyphId < 0) ++count;
+
+    // Sideways glyphs are followed along the line of their pen, like any others.
+    XPoint pen = item.origin;
+    if (text.sideways) pen = pen - text.SidewaysOffset(item.glyphId);
+    const double advance = text.sideways ? text.font->VerticalAdvance(item.glyphId)
+                                         : text.font->HorizontalAdvance(item.glyphId);
+    const XPoint start = TransformPoint(ctm, pen);
+
+    // A vowel mark stands anywhere over its letter, and says nothing of the gaps in the line.
+    const bool isMark = text.rightToLeft && advance == 0 && &item != text.items.data();
+    if (!isMark) SeparateFromPrevious(run, {start, start + em * advance});
+    AddGlyph(run, rest.first(count), run.Box(start, 0, advance));
+    rest = rest.subspan(count);
+  }
+}
+
+void XTextExtractionContext::SeparateFromPrevious(const Run& run, const Place& place) {
+  const Place previous = previous_.value_or(Place{place.start, place.start});
+  previous_ = place;
+  const double size = run.style.size;
+  const auto isAdjacent = [&](XPoint gap) {
+    return Dot(gap, gap) <= kSmallestSpace * size * kSmallestSpace * size;
+  };
+  const XPoint move = previous.end - place.start;
+  if (isAdjacent(move) || isAdjacent(previous.start - place.end)) return;
+
+  const XPoint u = run.direction;
+  const double distance = Length(move);
+  const bool isFar = distance > kSmallestLineBreak * size;
+  const bool leavesBaseline = Length({u.x * move.y, u.y * move.x}) > kLargestBaselineShift * size;
+  const bool isGap =
+      std::abs(Dot(move / distance, u)) > kAlongBaseline && distance < kLargestSpace * size;
+  if (isFar && (leavesBaseline || !isGap)) {
+    StartNewLine();
+  } else if (isGap && lastCharacter_ != ' ') {
+    line_.AppendChar(run.style, ' ', run.Box(place.start, -kSmallestSpace, 0));
+    lastCharacter_ = ' ';
+  }
+}
+
+/// The characters of one glyph share its box, in the direction of the run.
+void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items,
+                                      const XRect& box) {
+  const size_t count = items.size();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t slice = run.text.rightToLeft ? count - 1 - i : i;
+    AddCharExpandingLigatures(run, items[i], count == 1 ? box : SplitRect(box, slice, count));
+  }
+}
+
+void XTextExtractionContext::AddCharExpandingLigatures(const Run& run, const XTextItem& item,
+                                                       const XRect& box) {
+  if (item.unicode == kNoCharacter) return;
+  lastCharacter_ = item.unicode;
+  const auto ligature = static_cast<size_t>(item.unicode - kFirstLigature);
+  if (ligature >= std::size(kLigatures)) {
+    const bool continuesRightToLeft = run.text.rightToLeft && &item != run.text.items.data();
+    return line_.AppendChar(run.style, item.unicode, box, continuesRightToLeft);
+  }
+  const std::string_view letters = kLigatures[ligature];
+  for (size_t i = 0; i < letters.size(); ++i) {
+    line_.AppendChar(run.style, letters[i], SplitRect(box, i, letters.size()));
+  }
+}
+
+void XTextExtractionContext::StartNewLine() {
+  line_.PostProcess();
+  page_.AppendLine(line_);
+  line_.chars.clear();
+  line_.styles.clear();
+  lastCharacter_ = ' ';
+}
+
+const XTextPage& XTextExtractionContext::Finish() {
+  StartNewLine();
+  return page_;
+}
+
+}  // namespace inkvale

@@ -1,0 +1,55 @@
+#include "output/text/text_encoder.h"
+
+#include "base/error.h"
+#include "base/utf8.h"
+#include "platform/unicode.h"
+
+namespace inkvale {
+namespace {
+
+bool IsWhiteSpace(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+bool IsKept(char32_t c, const std::u16string& before) {
+  if (c > ' ' || c == '\t') return !IsPrivateUse(c);
+  return IsWhiteSpace(c) && (before.empty() || !IsWhiteSpace(before.back()));
+}
+
+std::string ToLittleEndian(std::u16string_view units) {
+  std::string bytes;
+  bytes.reserve(2 * units.size());
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string_view ByteOrderMark(XTextEncoding encoding) {
+  return encoding == XTextEncoding::Utf16 ? "\xFF\xFE" : "\xEF\xBB\xBF";
+}
+
+void XTextPage::AppendLine(const XTextLine& line) {
+  const size_t start = units_.size();
+  for (const XTextChar& c : line.chars) {
+    if (IsKept(c.code, units_)) AppendUtf16(units_, c.code);
+  }
+  const std::u16string_view added = std::u16string_view(units_).substr(start);
+  if (added == u" ") {
+    units_.pop_back();
+  } else if (!added.empty()) {
+    units_ += u"\r\n";
+  }
+}
+
+std::string XTextPage::ToBuffer(XTextEncoding encoding) const {
+  try {
+    return encoding == XTextEncoding::Utf16 ? ToLittleEndian(units_) : ConvertToUtf8(units_);
+  } catch (const std::bad_alloc&) {
+    throw XErrBufferAlloc;
+  }
+}
+
+}  // namespace inkvale

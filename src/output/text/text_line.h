@@ -1,0 +1,48 @@
+// A line of extracted text, and the repairs that turn drawing order into reading order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/fonts/font.h"
+#include "graphics/geometry.h"
+
+namespace inkvale {
+
+struct XTextStyle {
+  const XFont* font = nullptr;
+  /// The em size on the device.
+  double size = 0;
+  bool sideways = false;
+
+  friend bool operator==(const XTextStyle&, const XTextStyle&) = default;
+};
+
+struct XTextChar {
+  /// On the device.
+  XRect box;
+  char32_t code;
+  /// The index of its span: a stretch of the line in one style.
+  uint32_t span : 31;
+  /// It follows the character before it in a right-to-left run, and so is in reading order.
+  uint32_t continuesRightToLeft : 1;
+};
+
+struct XTextLine {
+  std::vector<XTextChar> chars;
+  /// By span.
+  std::vector<XTextStyle> styles;
+
+  void AppendChar(const XTextStyle& style, char32_t code, const XRect& box,
+                  bool continuesRightToLeft = false) {
+    if (styles.empty() || styles.back() != style) styles.push_back(style);
+    chars.push_back({box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft});
+  }
+
+  /// Reverses right-to-left text that was drawn from the left, composes accents drawn apart from
+  /// their letters, parts a raised number from the word after it, and drops the first of two
+  /// printings of the same text at one place.
+  void PostProcess();
+};
+
+}  // namespace inkvale
