@@ -18,3 +18,7 @@ if(INKVALE_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(${sanitizers})
 endif()
+
+if(INKVALE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

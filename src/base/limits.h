@@ -134,6 +134,10 @@ inline constexpr size_t kMaxDuplicateCandidates = 256;
 /// Masks and tiles inside one another. cairo writes them recursively.
 inline constexpr size_t kMaxPdfGroupDepth = 24;
 
+/// The shapes, runs, brushes and clips of one page. cairo holds about 1 KiB for each until the page
+/// is done.
+inline constexpr int kMaxPdfPageOperations = 700'000;
+
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 

@@ -1,6 +1,7 @@
 // The interface between the page interpreter and every output device.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "graphics/colour/color_space.h"
@@ -25,11 +26,24 @@ struct XTile {
   XMatrix ctm;
   /// What the cells must cover, in tile space.
   XRect area;
-  /// None paints the cell once. The mirrored copies of the flip modes are part of the content.
+  /// None repeats nothing, and only confines the content to the target. The mirrored copies of the
+  /// flip modes are part of the content.
   XTileMode mode = XTileMode::Tile;
   /// The content is one FillImage, which fills the cell.
   bool isImage = false;
   XBrushTarget target = XBrushTarget::Fill;
+
+  /// `ctm` for the cell in that column and row.
+  XMatrix CellMatrix(double column, double row) const {
+    return ConcatMatrix(TranslateMatrix(column * view.Width(), row * view.Height()), ctm);
+  }
+
+  /// The column and row of the cell that holds a device point.
+  XPoint CellAt(XPoint devicePoint) const {
+    const XPoint p = TransformPoint(InvertMatrix(ctm).value_or(XMatrix{}), devicePoint);
+    return {std::floor((p.x - view.x0) / view.Width()),
+            std::floor((p.y - view.y0) / view.Height())};
+  }
 };
 
 /// Receives a page in drawing order. A device overrides what it needs; the rest does nothing.
@@ -68,6 +82,9 @@ class XDrawingContext {
   virtual void EndMask() {}
   virtual void EndOpacityMask() {}
 
+  /// The tile's matrix, or one that puts another of its cells in the first one's place. None when
+  /// the device cannot repeat this tile, and the cells must be drawn one by one.
+  virtual std::optional<XMatrix> ChooseCell(const XTile& tile) const { return tile.ctm; }
   // What is drawn between the two is one cell, at its place on the device.
   virtual void BeginTile(const XTile&) {}
   virtual void EndTile() {}

@@ -45,9 +45,9 @@ class XDasher {
         visibleArea_(ExpandRect(IntRectToRect(edges.Scissor()),
                                 2 * MatrixMaxExpansion(ctm) * stroker_.Reach() + 1)),
         pieceCap_(stroke.startCap) {
-    // The pattern starts at its phase in every subpath.
+    // The pattern starts at its phase in every subpath. A dot at its very start is not passed over.
     double phase = stroke.dashPhase;
-    for (size_t i = 0; i < 2 * stroke.dashArray.size() && phase >= Entry(); ++i) {
+    for (size_t i = 0; i < 2 * stroke.dashArray.size() && phase > 0 && phase >= Entry(); ++i) {
       phase -= Entry();
       Advance();
     }

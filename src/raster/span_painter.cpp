@@ -21,10 +21,11 @@ void PaintSpanScaled(uint8_t* __restrict destination, const uint8_t* __restrict 
   for (int i = 0; i < count * N; i += N) {
     const int sourceAlpha = source[i + N - 1];
     const int alpha = Scale(sourceAlpha, amount);
-    // An opaque pixel is mixed in by its scaled alpha, so that the two weights sum to one.
-    const int weight = sourceAlpha == 255 ? alpha : amount;
     for (int k = i; k < i + N; ++k) {
-      destination[k] = (source[k] * weight + destination[k] * (256 - alpha)) >> 8;
+      // An opaque pixel is mixed in, so that the two weights sum to exactly one.
+      destination[k] = sourceAlpha == 255
+                           ? (source[k] * alpha + destination[k] * (256 - alpha)) >> 8
+                           : Scale(source[k], amount) + Scale(destination[k], Widen(255 - alpha));
     }
   }
 }

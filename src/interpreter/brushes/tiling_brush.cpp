@@ -14,7 +14,7 @@ constexpr double kImageFitTolerance = 0.1f;
 constexpr double kLargestCopiedExpansion = 50;
 /// The thinnest cell in device units: a pixel, or what no reader of a PDF can show.
 constexpr double kThinnestRasterCell = 1;
-constexpr double kThinnestVectorCell = 1.0 / 64;
+constexpr double kThinnestVectorCell = 1.0 / 16;
 /// Devices draw exactly only within this distance of their origin.
 constexpr double kFarFromOrigin = 1 << 19;
 /// Copies land on whole pixels, so one that is this far outside the area can still show.
@@ -67,16 +67,6 @@ XMatrix ThickenCell(const XRect& cell, const XMatrix& ctm, double thinnest) {
       {across.x, across.y, down.x, down.y, std::round(corner.x), std::round(corner.y)});
 }
 
-/// A first cell that lies far off is exchanged for one that touches `area`.
-XMatrix BringCellNear(const XRect& cell, const XMatrix& ctm, const XRect& area) {
-  const std::optional<XMatrix> inverse = InvertMatrix(ctm);
-  if (!inverse || Length(TransformPoint(ctm, cell.TopLeft())) < kFarFromOrigin) return ctm;
-  const XPoint offset = TransformPoint(*inverse, area.TopLeft()) - cell.TopLeft();
-  return ConcatMatrix(TranslateMatrix(std::floor(offset.x / cell.Width()) * cell.Width(),
-                                      std::floor(offset.y / cell.Height()) * cell.Height()),
-                      ctm);
-}
-
 /// Paints one use of a tiling brush. Tile space is the content's own, in which the Viewbox is
 /// given.
 class XTiler {
@@ -96,58 +86,74 @@ class XTiler {
   }
 
   /// `ctm` maps tile space to the device. `isWholeImage` says that the cell is just the image.
-  void Paint(XMatrix ctm, bool isWholeImage) {
-    const bool isRaster = context_.variant == XVariant::Raster;
+  void Paint(const XMatrix& ctm, bool isWholeImage) {
+    XTile tile{cell_, ctm, {}, mode_, isWholeImage, brush_.target};
     if (mode_ != XTileMode::None) {
-      ctm = ThickenCell(cell_, ctm, isRaster ? kThinnestRasterCell : kThinnestVectorCell);
-      ctm = BringCellNear(cell_, ctm, visibleArea_);
+      tile.ctm = ThickenCell(cell_, ctm, IsRaster() ? kThinnestRasterCell : kThinnestVectorCell);
+      if (Length(TransformPoint(tile.ctm, cell_.TopLeft())) > kFarFromOrigin) {
+        const XPoint nearCell = tile.CellAt(visibleArea_.TopLeft());
+        tile.ctm = tile.CellMatrix(nearCell.x, nearCell.y);
+      }
     }
-    const std::optional<XMatrix> inverse = InvertMatrix(ctm);
-    if (!inverse || !IsFinite(TransformRect(ctm, cell_))) return;
+    const std::optional<XMatrix> inverse = InvertMatrix(tile.ctm);
+    if (!inverse || !IsFinite(TransformRect(tile.ctm, cell_))) return;
+    const XRect paintedArea = TransformRect(*inverse, brush_.area);
+    tile.area = TransformRect(*inverse, ExpandRect(visibleArea_, kCopyMargin));
+    if (!IsFinite(tile.area)) return;
+    tile.area = IntersectRect(tile.area, paintedArea);
 
-    const XRect area = TransformRect(*inverse, ExpandRect(visibleArea_, kCopyMargin));
-    if (!IsFinite(area)) return;
-    const XTile tile{cell_, ctm, area, mode_, isWholeImage, brush_.target};
-    if (mode_ != XTileMode::None && isRaster) {
-      PaintRasterCells(tile, TransformRect(*inverse, brush_.area));
-    } else if (mode_ != XTileMode::None || isWholeImage ||
-               (!isRaster && brush_.target == XBrushTarget::Stroke)) {
+    if (mode_ == XTileMode::None) {
+      isWholeImage ? PaintThroughDevice(tile) : PaintInPlace(tile, {0, 0, 1, 1});
+    } else if (IsRaster()) {
+      PaintRasterCells(tile, paintedArea);
+    } else if (const std::optional<XMatrix> chosen = context_.device.ChooseCell(tile)) {
+      tile.ctm = *chosen;
       PaintThroughDevice(tile);
-    } else {
-      PaintCell(ctm, visibleArea_, isWholeImage);
+    } else if (!visibleArea_.IsEmpty()) {
+      PaintInPlace(tile, CellsCovering(cell_, tile.area));
     }
   }
 
  private:
+  bool IsRaster() const { return context_.variant == XVariant::Raster; }
+
   /// Many small cells are drawn once and copied; few or large ones are each drawn in place.
-  void PaintRasterCells(XTile tile, const XRect& paintedArea) {
+  void PaintRasterCells(const XTile& tile, const XRect& paintedArea) {
     if (visibleArea_.IsEmpty()) return;
-    const bool isOneCell = CellCount(CellsCovering(cell_, paintedArea)) <= 1;
-    tile.area = IntersectRect(tile.area, paintedArea);
     const XIntRect cells = CellsCovering(cell_, tile.area);
     const XRect box = ExpandRect(TransformRect(tile.ctm, cell_), 1);
-    const bool isSmall =
-        box.Area() <= context_.PagePixels() && std::max(box.Width(), box.Height()) < kFarFromOrigin;
+    const bool isOneCell = CellCount(CellsCovering(cell_, paintedArea)) <= 1;
+    const bool isLarge =
+        box.Area() > context_.PagePixels() || std::max(box.Width(), box.Height()) > kFarFromOrigin;
     const bool isMagnified = MatrixExpansion(tile.ctm) >= kLargestCopiedExpansion;
-
-    if (!isOneCell && isSmall && (!isMagnified || CellCount(cells) > kMaxDrawnCells)) {
-      constexpr double kCopiesPerPainting = 8;  // A copy is cheaper than a drawing by about this.
-      context_.SpendOnPixels(CellCount(cells) * box.Area() / kCopiesPerPainting);
-      return PaintThroughDevice(tile);
+    if (isOneCell || isLarge || (isMagnified && CellCount(cells) <= kMaxDrawnCells)) {
+      return PaintInPlace(tile, cells);
     }
-    for (int row = cells.y0; row < cells.y1 && cells.x0 < cells.x1; ++row) {
-      for (int column = cells.x0; column < cells.x1; ++column) {
-        const XMatrix shift = TranslateMatrix(column * cell_.Width(), row * cell_.Height());
-        PaintCell(ConcatMatrix(shift, tile.ctm), visibleArea_, false);
-        scope_.repeated = true;
-      }
-    }
+    constexpr double kCopiesPerPainting = 8;  // A copy is cheaper than a drawing by about this.
+    context_.SpendOnPixels(CellCount(cells) * box.Area() / kCopiesPerPainting);
+    PaintThroughDevice(tile);
   }
 
   void PaintThroughDevice(const XTile& tile) {
     context_.device.BeginTile(tile);
     PaintCell(tile.ctm, TransformRect(tile.ctm, cell_), tile.isImage);
     context_.device.EndTile();
+  }
+
+  void PaintInPlace(const XTile& tile, const XIntRect& cells) {
+    if (!cells.HasPixels()) return;
+    // Only pixels can be clipped to a stroke; a vector device has to be told what is to show in it.
+    const bool confines = !IsRaster() && brush_.target == XBrushTarget::Stroke;
+    if (confines) {
+      context_.device.BeginTile({cell_, tile.ctm, tile.area, XTileMode::None, false, tile.target});
+    }
+    for (int row = cells.y0; row < cells.y1; ++row) {
+      for (int column = cells.x0; column < cells.x1; ++column) {
+        PaintCell(tile.CellMatrix(column, row), visibleArea_, false);
+        scope_.repeated = true;
+      }
+    }
+    if (confines) context_.device.EndTile();
   }
 
   /// The content, and its mirror images to the right and below.
@@ -188,7 +194,7 @@ class XTiler {
     const std::optional<XScope> placed =
         scope.Transformed(ScaleMatrix(image.Size().x, image.Size().y));
     if (!placed) return;
-    if (scope.repeated && context_.variant == XVariant::Raster) {
+    if (scope.repeated && IsRaster()) {
       const size_t byteCount = image.GetPixmap().Samples().size();
       context_.budget.Spend(work::kImageByte * static_cast<double>(byteCount));
     }

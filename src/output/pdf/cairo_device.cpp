@@ -27,12 +27,20 @@ void SetFillRule(cairo_t* cairo, XFillRule rule) {
       cairo, rule == XFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
 
-/// cairo repeats a recording at a whole number of its units, so the cell is scaled to one: about
-/// its size on the device, but large enough that cairo's 256ths are fine within it.
+/// In points. Its units, and what lies around it, have to fit cairo's coordinates.
+constexpr double kLargestCell = 32768;
+
+XRect ClipExtents(cairo_t* cairo) {
+  XRect extents;
+  cairo_clip_extents(cairo, &extents.x0, &extents.y0, &extents.x1, &extents.y1);
+  return extents;
+}
+
+/// cairo repeats a recording at a whole number of its units, so the cell is scaled to one. In
+/// sixteenths of a point, most cells need no stretch that a reader would have to round.
 XPoint ComputeTileScale(const XTile& tile) {
   const auto unitsFor = [&](XPoint side) {
-    const double length = Length(TransformVector(tile.ctm, side));
-    return std::clamp(std::ceil(length), 64.0, kLargestCairoCoordinate / 2);
+    return std::max(std::round(16 * Length(TransformVector(tile.ctm, side))), 4.0);
   };
   return {unitsFor({tile.view.Width(), 0}), unitsFor({0, tile.view.Height()})};
 }
@@ -48,7 +56,13 @@ XMatrix PlaceCell(const XTile& tile, XPoint size) {
 XCairoDrawingContext::XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts,
                                            XCairoImages& images, XPdfStructure& structure)
     : fonts_(fonts), images_(images), structure_(structure) {
-  canvases_.push_back({XCairoContext(cairo_create(surface))});
+  AddCanvas(surface, {});
+}
+
+void XCairoDrawingContext::AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice) {
+  XCairoContext cairo(cairo_create(surface));
+  const XRect bounds = ClipExtents(cairo.get());
+  canvases_.push_back({std::move(cairo), fromDevice, bounds});
 }
 
 void XCairoDrawingContext::ShowPage() {
@@ -62,7 +76,12 @@ void XCairoDrawingContext::AddDestination(std::string_view name, int, XPoint poi
 
 // --- Paths and clips
 
+void XCairoDrawingContext::CountOperation() {
+  if (++operationCount_ > kMaxPdfPageOperations) throw XErrPixmapAlloc;
+}
+
 void XCairoDrawingContext::SetSourceColor(const XColor& color) {
+  CountOperation();
   const XColorValues rgb = color.ConvertTo(GetDeviceRgb());
   cairo_set_source_rgba(Cairo(), rgb[0], rgb[1], rgb[2], color.alpha);
 }
@@ -88,15 +107,30 @@ void XCairoDrawingContext::Stroke(const XPathData& path, const XStrokeState& str
 }
 
 void XCairoDrawingContext::PushClip() {
+  CountOperation();
   cairo_save(Cairo());
   ++clipDepth_;
 }
 
+void XCairoDrawingContext::ClipToCurrentPath(XFillRule rule) {
+  // In a cell, cairo 1.16 drops a rectangular clip that would cover the page, and aborts on one
+  // that rounds to nothing in the page's units. Two lines without area, beyond opposite corners of
+  // the cell, keep it from taking the clip for a rectangle or for a small one.
+  if (canvases_.size() > 1) {
+    const XRect around = ExpandRect(canvases_.back().bounds, 2);
+    for (const XPoint corner : {around.TopLeft(), XPoint{around.x1, around.y1}}) {
+      cairo_move_to(Cairo(), corner.x, corner.y);
+      cairo_rel_line_to(Cairo(), 1, 1);
+    }
+  }
+  SetFillRule(Cairo(), rule);
+  cairo_clip(Cairo());
+}
+
 void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) {
   PushClip();
-  SetFillRule(Cairo(), rule);
   EmitPath(Cairo(), path, ToSurface(ctm));
-  cairo_clip(Cairo());
+  ClipToCurrentPath(rule);
 }
 
 void XCairoDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
@@ -170,13 +204,13 @@ void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
   } else {
     EmitGlyphOutlines(text, ToSurface(ctm));
   }
-  SetFillRule(Cairo(), XFillRule::NonZero);
-  cairo_clip(Cairo());
+  ClipToCurrentPath(XFillRule::NonZero);
 }
 
 // --- Brushes
 
 void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget target) {
+  CountOperation();
   cairo_set_source(Cairo(), pattern);
   if (target == XBrushTarget::Fill) return cairo_paint(Cairo());
   const PendingStroke& pending = strokes_.back();
@@ -185,61 +219,102 @@ void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget t
 
 void XCairoDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
                                      XBrushTarget target) {
-  XRect area;
-  cairo_clip_extents(Cairo(), &area.x0, &area.y0, &area.x1, &area.y1);
+  const XRect area = ClipExtents(Cairo());
   PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha).get(), target);
 }
 
 void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
+  const bool isCell = !tiles_.empty() && tiles_.back().isImage;
   // A pattern has no opacity of its own, so in a tile that goes into the pixels.
-  const int pixelAlpha = imageTile_ ? ClampToInt(alpha * 255) : 255;
+  const int pixelAlpha = isCell ? ClampToInt(alpha * 255) : 255;
   const bool isInMask = std::find(masks_.begin(), masks_.end(), nullptr) != masks_.end();
   cairo_surface_t* surface = images_.GetImageSurface(image, pixelAlpha, !isInMask && alpha == 1);
 
   const XPixmap& pixmap = image.GetPixmap();
   const XMatrix placement =
       ConcatMatrix(ScaleMatrix(1.0 / pixmap.Width(), 1.0 / pixmap.Height()), ctm);
-  if (imageTile_) return PaintTile(surface, placement, *imageTile_);
+  if (isCell) return PaintTile(surface, placement, tiles_.back());
   const XCairoPattern pattern(cairo_pattern_create_for_surface(surface));
   if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
+  CountOperation();
   cairo_set_source(Cairo(), pattern.get());
   cairo_paint_with_alpha(Cairo(), alpha);
+}
+
+/// Some readers let a pattern that does not repeat spill out of a stroke, but not out of a mask.
+void XCairoDrawingContext::PaintThroughStroke(cairo_pattern_t* pattern) {
+  cairo_push_group(Cairo());
+  PaintPattern(XCairoPattern(cairo_pattern_create_rgb(0, 0, 0)).get(), XBrushTarget::Stroke);
+  const XCairoPattern stroke(cairo_pop_group(Cairo()));
+  cairo_set_source(Cairo(), pattern);
+  cairo_mask(Cairo(), stroke.get());
 }
 
 void XCairoDrawingContext::PaintTile(cairo_surface_t* cell, const XMatrix& placement,
                                      const XTile& tile) {
   const XCairoPattern pattern(cairo_pattern_create_for_surface(cell));
-  cairo_pattern_set_extend(pattern.get(),
-                           tile.mode == XTileMode::None ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_REPEAT);
-  if (PlacePattern(pattern.get(), ToSurface(placement))) PaintPattern(pattern.get(), tile.target);
+  if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
+  if (tile.mode != XTileMode::None) {
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+  } else if (tile.target == XBrushTarget::Stroke) {
+    return PaintThroughStroke(pattern.get());
+  }
+  PaintPattern(pattern.get(), tile.target);
+}
+
+// cairo looks through a cell at its place on the page before it writes it. It forgets masked
+// content that lies off the page there, and needs each unit of the cell to be more than a sliver.
+std::optional<XMatrix> XCairoDrawingContext::ChooseCell(const XTile& tile) const {
+  const XPoint across = TransformVector(tile.ctm, {tile.view.Width(), 0});
+  const XPoint down = TransformVector(tile.ctm, {0, tile.view.Height()});
+  if (std::max(Length(across), Length(down)) > kLargestCell) return std::nullopt;
+  if (tile.isImage) return tile.ctm;
+  if (4 * std::abs(Cross(across, down)) < Length(across) * Length(down)) return std::nullopt;
+
+  const XRect page = canvases_.front().bounds;
+  const auto isOnPage = [&](const XMatrix& ctm) {
+    return UnionRect(page, ExpandRect(TransformRect(ctm, tile.view), -1e-6)) == page;
+  };
+  if (isOnPage(tile.ctm)) return tile.ctm;
+  const XPoint middle = tile.CellAt({page.x1 / 2, page.y1 / 2});
+  for (const int row : {0, -1, 1}) {
+    for (const int column : {0, -1, 1}) {
+      const XMatrix ctm = tile.CellMatrix(middle.x + column, middle.y + row);
+      if (isOnPage(ctm) && InvertMatrix(ctm)) return ctm;
+    }
+  }
+  return std::nullopt;
 }
 
 void XCairoDrawingContext::BeginTile(const XTile& tile) {
-  if (tile.isImage) {
-    imageTile_ = tile;
-    return;
-  }
-  CheckGroupDepth();
+  if (!tile.isImage) CheckGroupDepth();
+  tiles_.push_back(tile);
+  if (tile.isImage) return;
+  if (tile.mode == XTileMode::None) return cairo_push_group(Cairo());
+
   const XPoint size = ComputeTileScale(tile);
   const cairo_rectangle_t extents{0, 0, size.x, size.y};
   const XCairoSurface cell(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-  const XMatrix fromDevice = InvertMatrix(PlaceCell(tile, size)).value_or(XMatrix{});
-  canvases_.push_back({XCairoContext(cairo_create(cell.get())), fromDevice, tile});
+  AddCanvas(cell.get(), InvertMatrix(PlaceCell(tile, size)).value_or(XMatrix{}));
 }
 
 void XCairoDrawingContext::EndTile() {
-  if (std::exchange(imageTile_, std::nullopt)) return;
-  const Canvas cell = std::move(canvases_.back());
+  const XTile tile = tiles_.back();
+  tiles_.pop_back();
+  if (tile.isImage) return;
+  if (tile.mode == XTileMode::None) {
+    return PaintThroughStroke(XCairoPattern(cairo_pop_group(Cairo())).get());
+  }
+  const XCairoContext cell = std::move(canvases_.back().cairo);
   canvases_.pop_back();
-  CheckStatus(cell.cairo.get());
-  PaintTile(cairo_get_target(cell.cairo.get()), PlaceCell(cell.tile, ComputeTileScale(cell.tile)),
-            cell.tile);
+  CheckStatus(cell.get());
+  PaintTile(cairo_get_target(cell.get()), PlaceCell(tile, ComputeTileScale(tile)), tile);
 }
 
 // --- Opacity masks
 
 void XCairoDrawingContext::CheckGroupDepth() const {
-  if (canvases_.size() + masks_.size() > kMaxPdfGroupDepth) throw XErrXmlSyntax;
+  if (tiles_.size() + masks_.size() >= kMaxPdfGroupDepth) throw XErrXmlSyntax;
 }
 
 void XCairoDrawingContext::BeginMask(const XRect& area) {

@@ -41,6 +41,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void EndMask() override;
   void EndOpacityMask() override;
 
+  std::optional<XMatrix> ChooseCell(const XTile& tile) const override;
   void BeginTile(const XTile& tile) override;
   void EndTile() override;
 
@@ -52,7 +53,7 @@ class XCairoDrawingContext final : public XDrawingContext {
     XCairoContext cairo;
     /// From the device to this surface.
     XMatrix fromDevice;
-    XTile tile;
+    XRect bounds;
   };
 
   /// cairo cannot clip to a stroke, so the brush that follows is stroked along it instead.
@@ -68,10 +69,14 @@ class XCairoDrawingContext final : public XDrawingContext {
     return ConcatMatrix(ctm, canvases_.back().fromDevice);
   }
 
+  void AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice);
+  void CountOperation();
   void SetSourceColor(const XColor& color);
   void PushClip();
+  void ClipToCurrentPath(XFillRule rule);
   void Stroke(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm);
   void PaintPattern(cairo_pattern_t* pattern, XBrushTarget target);
+  void PaintThroughStroke(cairo_pattern_t* pattern);
   void PaintTile(cairo_surface_t* cell, const XMatrix& placement, const XTile& tile);
   bool SelectFont(const XText& text, const XMatrix& matrix);
   void EmitGlyphOutlines(const XText& text, const XMatrix& matrix);
@@ -81,10 +86,11 @@ class XCairoDrawingContext final : public XDrawingContext {
   XCairoImages& images_;
   XPdfStructure& structure_;
   std::vector<Canvas> canvases_;
-  /// The open tile whose cell is one image, and so needs no canvas.
-  std::optional<XTile> imageTile_;
+  /// The open tiles, innermost last. Only one that repeats a drawing has a canvas.
+  std::vector<XTile> tiles_;
   std::vector<PendingStroke> strokes_;
   int clipDepth_ = 0;
+  int operationCount_ = 0;
   /// The open masks, innermost last; null while a mask itself is being drawn.
   std::vector<XCairoPattern> masks_;
   /// The run that SelectFont has prepared.

@@ -16,8 +16,6 @@ namespace inkvale {
 namespace {
 
 constexpr size_t kWindowBytes = 64 * 1024;
-/// Enough for a line with one number, such as an object's first, or for the file's last three.
-constexpr size_t kPeekBytes = 48;
 
 /// Removes "n 0 obj" and gives the object, or gives none when something else stands there.
 XPdfRef TakeObjectHeader(std::string_view& text) {
@@ -81,13 +79,14 @@ XPdfReader::XPdfReader(const XFile& file) : file_(file), fileSize_(file.Size()) 
   UnpackObjectStreams();
 }
 
-std::string_view XPdfReader::ReadObject(XPdfRef object) {
+std::string_view XPdfReader::ReadObject(XPdfRef object, size_t mostBytes) {
   const XEntry& entry = Entry(object);
+  const size_t size = std::min(entry.end - entry.begin, mostBytes);
   if (entry.home == XEntry::Home::Unpacked) {
-    return std::string_view(unpacked_).substr(entry.begin, entry.end - entry.begin);
+    return std::string_view(unpacked_).substr(entry.begin, size);
   }
   ExpectOfPdf(entry.home == XEntry::Home::File);
-  std::string_view text = ReadBytes(entry.begin, entry.end);
+  std::string_view text = ReadBytes(entry.begin, entry.begin + size);
   TakeObjectHeader(text);
   return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ class XPdfReader {
   std::span<const XPdfRef> Objects() const { return objects_; }
 
   /// The text of an object from its value on. It is valid until the next call of any kind.
-  std::string_view ReadObject(XPdfRef object);
+  std::string_view ReadObject(XPdfRef object, size_t mostBytes = SIZE_MAX);
+
+  /// The same for its first few tokens only, which is cheap for an object of any size.
+  std::string_view PeekObject(XPdfRef object) { return ReadObject(object, kPeekBytes); }
 
   /// Copies what stands before the first object.
   void CopyHeader(XPdfWriter& writer) { CopyBytes(0, headerSize_, writer); }
@@ -37,6 +41,9 @@ class XPdfReader {
   void CopyObject(XPdfRef object, XPdfWriter& writer);
 
  private:
+  /// Enough for a line with one number, such as an object's first, or for the file's last three.
+  static constexpr size_t kPeekBytes = 48;
+
   struct XEntry {
     enum class Home { None, File, ObjectStream, Unpacked };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
@@ -19,6 +20,10 @@ constexpr std::string_view kInfoKeys[] = {"/Title",   "/Author",   "/Subject",  
 
 constexpr std::string_view kDefaultInfo =
     "/Producer  (Vantrel PDF Engine v1.0)\n/Creator  (Vantrel PDF Engine v1.0)\n";
+
+bool IsResourceDictionary(std::string_view text) {
+  return TakePdfKeyword(text, "<<") && TakePdfKeyword(text, "/ExtGState");
+}
 
 class XPdfRewriter {
  public:
@@ -53,11 +58,31 @@ class XPdfRewriter {
     for (const XPdfRef object : reader_.Objects()) {
       if (pagesDone < pages_.size() && object == pages_[pagesDone]) {
         WritePage(pagesDone++);
+      } else if (IsResourceDictionary(reader_.PeekObject(object))) {
+        WriteResources(object);
       } else if (object != reader_.Catalog() && object != reader_.Info()) {
         reader_.CopyObject(object, writer_);
       }
     }
     ExpectOfPdf(pagesDone == pages_.size());
+  }
+
+  /// cairo 1.16 lists an image once for each time that it is drawn, but keys must not repeat.
+  void WriteResources(XPdfRef object) {
+    std::string_view text = reader_.ReadObject(object);
+    const std::string_view dictionary = TakePdfValue(text);
+    std::string_view entries = FindPdfEntry(dictionary, "/XObject");
+    if (!TakePdfKeyword(entries, "<<")) return reader_.CopyObject(object, writer_);
+
+    writer_.BeginObject(object);
+    writer_.Write(std::string_view(dictionary.begin(), entries.begin()));
+    std::unordered_set<std::string_view> names;
+    for (auto name = TakePdfToken(entries); name != ">>"; name = TakePdfToken(entries)) {
+      const XPdfRef value = TakePdfRef(entries);
+      if (names.insert(name).second) writer_.Write(" ", name, " ", value);
+    }
+    writer_.Write(" >>", std::string_view(entries.end(), dictionary.end()), "\n");
+    writer_.EndObject();
   }
 
   void WritePage(size_t index) {

@@ -1,0 +1,17 @@
+// The benchmark's documents: deflated packages with pages of 816 by 1056, the same on every run.
+#pragma once
+
+#include <string>
+
+namespace inkvale::bench {
+
+/// 60 lines of 95 characters at size 12 on each page.
+std::string MakeBook(int pageCount);
+
+/// 10,000 curved paths some 50 units across on each page, half filled and half stroked.
+std::string MakeDrawing(int pageCount);
+
+/// A different JPEG of 2550 by 3300 on each page.
+std::string MakeScans(int pageCount);
+
+}  // namespace inkvale::bench

@@ -1,0 +1,82 @@
+// Two routes to one picture: our renderer, and our PDF in poppler.
+
+#include "support/scenes.h"
+
+#include <gtest/gtest.h>
+
+#include "support/picture.h"
+
+namespace inkvale::test {
+namespace {
+
+/// At three times the page's own size, so that an edge is a small part of any shape.
+constexpr int kResolution = 288;
+/// The two may put an edge this many pixels apart: our clips and tiles take whole pixels.
+constexpr int kEdgeSlack = 2;
+/// And may round a colour this differently.
+constexpr int kColorSlack = 10;
+/// Two shapes that each cover half of a pixel leave a quarter of it uncovered.
+constexpr int kSeamSlack = 64;
+
+/// Whether the pixel of `a` lies among the colours that `b` has around the same place.
+bool HasCounterpart(const XPicture& a, const XPicture& b, int x, int y, int slack) {
+  XRgb lowest = b.At(x, y);
+  XRgb highest = lowest;
+  for (int v = std::max(y - kEdgeSlack, 0); v <= std::min(y + kEdgeSlack, b.height - 1); ++v) {
+    for (int u = std::max(x - kEdgeSlack, 0); u <= std::min(x + kEdgeSlack, b.width - 1); ++u) {
+      const XRgb color = b.At(u, v);
+      for (int k = 0; k < 3; ++k) {
+        lowest[k] = std::min(lowest[k], color[k]);
+        highest[k] = std::max(highest[k], color[k]);
+      }
+    }
+  }
+  XRgb nearest = a.At(x, y);
+  for (int k = 0; k < 3; ++k) nearest[k] = std::clamp(nearest[k], lowest[k], highest[k]);
+  return Distance(nearest, a.At(x, y)) <= slack;
+}
+
+class Scene : public testing::TestWithParam<XScene> {};
+
+TEST_P(Scene, LooksTheSameAsPixelsAndAsPdf) {
+  XConversion conversion(PackageOf(GetParam().markup));
+  conversion.args.resolution = kResolution;
+  ASSERT_EQ(conversion.Run(XModePageImages), 0);
+  conversion.args.resolution = 72;
+  ASSERT_EQ(conversion.Run(XModePdf), 0);
+  EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+  const XPicture ours(conversion.PageImage());
+  const XPicture theirs = ShowPdf(conversion.Pdf(), kResolution);
+  ASSERT_EQ(ours.pixels.size(), theirs.pixels.size());
+
+  const int slack = GetParam().hasSeams ? kSeamSlack : kColorSlack;
+  int inked = 0;
+  int different = 0;
+  const std::string difference = MakePng(ours.width, ours.height, [&](int x, int y) {
+    const bool agree =
+        HasCounterpart(ours, theirs, x, y, slack) && HasCounterpart(theirs, ours, x, y, slack);
+    inked += ours.At(x, y) != kWhite;
+    different += !agree;
+    return agree ? XRgba{255, 255, 255, 255} : XRgba{255, 0, 0, 255};
+  });
+  EXPECT_GT(inked, 1000);
+  // Sharp tips, where a sliver thinner than a pixel fades differently.
+  EXPECT_LE(different, 20);
+
+  if (HasFailure()) {
+    const std::string stem = std::filesystem::absolute("scene-" + GetParam().name);
+    WriteFile(stem + "-raster.png", ReadFile(conversion.PageImage()));
+    WriteFile(stem + "-pdf.png", ReadFile(conversion.Pdf() + ".png"));
+    WriteFile(stem + "-difference.png", difference);
+    ADD_FAILURE() << "see " << stem << "-*.png";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Scene, testing::ValuesIn(Scenes()),
+                         [](const auto& scene) { return scene.param.name; });
+
+}  // namespace
+
+void PrintTo(const XScene& scene, std::ostream* out) { *out << scene.name; }
+
+}  // namespace inkvale::test

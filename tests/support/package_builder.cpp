@@ -1,0 +1,241 @@
+#include "support/package_builder.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "base/bytes.h"
+#include "support/files.h"
+
+namespace inkvale::test {
+namespace {
+
+template <class... Pieces>
+std::string Join(const Pieces&... pieces) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  (text << ... << pieces);
+  return std::move(text).str();
+}
+
+std::string Deflate(std::string_view bytes, int windowBits) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  XBytes out(deflateBound(&stream, bytes.size()));
+  stream.next_in = AsBytes(bytes).data();
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  return std::string(AsText(out).substr(0, stream.total_out));
+}
+
+uint32_t Checksum(std::string_view bytes) {
+  return crc32_z(0, AsBytes(bytes).data(), bytes.size());
+}
+
+std::string BigEndian32(uint32_t value) {
+  std::string bytes = LittleEndian(value, 4);
+  std::reverse(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return BigEndian32(data.size()) + type + data + BigEndian32(Checksum(type + data));
+}
+
+std::string Relationship(std::string_view type, std::string_view target) {
+  return Join("<Relationship Type='", type, "' Target='", target, "'/>");
+}
+
+std::string MakeQuad(int size, uint8_t alpha) {
+  return MakePng(size, size, [=](int x, int y) {
+    const XRgba colors[] = {
+        {255, 0, 0, alpha}, {0, 255, 0, alpha}, {0, 0, 255, alpha}, {255, 255, 0, alpha}};
+    return colors[2 * x / size + 2 * (2 * y / size)];
+  });
+}
+
+std::string GradientBrush(std::string_view name, std::string_view attributes,
+                          std::string_view stops) {
+  return Join("<", name, " ", attributes, "><", name, ".GradientStops>",
+              stops.empty() ? Stop(0, "#FF0000") + Stop(1, "#0000FF") : stops, "</", name,
+              ".GradientStops></", name, ">");
+}
+
+}  // namespace
+
+std::string LittleEndian(uint64_t value, int count) {
+  std::string bytes;
+  for (; count > 0; --count, value >>= 8) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+std::string MakeZip(const XParts& parts, const XZipOptions& options) {
+  const auto u16 = [](uint64_t value) { return LittleEndian(value, 2); };
+  const auto u32 = [](uint64_t value) { return LittleEndian(value, 4); };
+  const auto u64 = [](uint64_t value) { return LittleEndian(value, 8); };
+  const auto narrow = [&](uint64_t value) { return u32(options.zip64 ? 0xFFFFFFFF : value); };
+
+  std::string file;
+  std::string directory;
+  for (const auto& [name, bytes] : parts) {
+    const std::string data = options.deflate ? Deflate(bytes, -MAX_WBITS) : bytes;
+    const std::string extra =
+        options.zip64 ? u16(1) + u16(24) + u64(bytes.size()) + u64(data.size()) + u64(file.size())
+                      : "";
+    const std::string common = u16(45) + u16(0) + u16(options.deflate ? 8 : 0) + u32(0) +
+                               u32(Checksum(bytes)) + narrow(data.size()) + narrow(bytes.size()) +
+                               u16(name.size()) + u16(extra.size());
+    directory +=
+        "PK\1\2" + u16(45) + common + std::string(10, '\0') + narrow(file.size()) + name + extra;
+    file.append("PK\3\4").append(common).append(name).append(extra).append(data);
+  }
+
+  const size_t directoryOffset = file.size();
+  file += directory;
+  if (options.zip64 || parts.size() >= 0xFFFF) {
+    const size_t recordOffset = file.size();
+    file += "PK\6\6" + u64(44) + u16(45) + u16(45) + u64(0) + u64(parts.size()) +
+            u64(parts.size()) + u64(directory.size()) + u64(directoryOffset);
+    file += "PK\6\7" + u32(0) + u64(recordOffset) + u32(1);
+  }
+  const std::string count = u16(std::min<size_t>(parts.size(), 0xFFFF));
+  file += "PK\5\6" + u32(0) + count + count + u32(directory.size()) + narrow(directoryOffset) +
+          u16(options.comment.size()) + options.comment;
+  return file;
+}
+
+XTestPackage& XTestPackage::AddPage(std::string_view content, int width, int height,
+                                    const std::vector<std::string>& linkTargets) {
+  const std::string name = Join("Pages/", ++pageCount_, ".fpage");
+  pageList_ += "<PageContent Source='" + name + "'><PageContent.LinkTargets>";
+  for (const std::string& target : linkTargets) pageList_ += "<LinkTarget Name='" + target + "'/>";
+  pageList_ += "</PageContent.LinkTargets></PageContent>";
+  return AddPart(
+      name, Join("<FixedPage Width='", width, "' Height='", height, "'>", content, "</FixedPage>"));
+}
+
+XTestPackage& XTestPackage::AddPart(const std::string& name, std::string bytes) {
+  parts_[name] = std::move(bytes);
+  return *this;
+}
+
+XTestPackage& XTestPackage::AddStandardParts() {
+  static const std::string quad = MakeQuad(20, 255);
+  static const std::string glass = MakeQuad(20, 128);
+  static const std::string fine = MakeQuad(200, 255);
+  AddPart("Font.ttf", TestFont());
+  return AddPart("Quad.png", quad).AddPart("Glass.png", glass).AddPart("Fine.png", fine);
+}
+
+XTestPackage& XTestPackage::SetOutline(std::string_view entries) {
+  AddPart(
+      "_rels/Document.fdoc.rels",
+      Relationship("http://schemas.microsoft.com/xps/2005/06/documentstructure", "Outline.struct"));
+  return AddPart("Outline.struct",
+                 Join("<DocumentStructure><DocumentStructure.Outline><DocumentOutline>", entries,
+                      "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>"));
+}
+
+XTestPackage& XTestPackage::SetCoreProperties(std::string_view elements) {
+  return AddPart("Core.xml", Join("<cp:coreProperties>", elements, "</cp:coreProperties>"));
+}
+
+XParts XTestPackage::Parts() const {
+  std::string relationships = Relationship(
+      "http://schemas.microsoft.com/xps/2005/06/fixedrepresentation", "/Sequence.fdseq");
+  if (parts_.contains("Core.xml")) {
+    relationships += Relationship(
+        "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+        "Core.xml");
+  }
+  XParts parts = parts_;
+  parts.emplace("_rels/.rels", "<Relationships>" + relationships + "</Relationships>");
+  parts.emplace("Sequence.fdseq",
+                "<FixedDocumentSequence><DocumentReference Source='Document.fdoc'/>"
+                "</FixedDocumentSequence>");
+  parts.emplace("Document.fdoc", "<FixedDocument>" + pageList_ + "</FixedDocument>");
+  return parts;
+}
+
+XTestPackage PackageOf(std::string_view content, int width, int height) {
+  XTestPackage package;
+  package.AddStandardParts().AddPage(content, width, height);
+  return package;
+}
+
+std::string MakePng(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt) {
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    rows += '\0';
+    for (int x = 0; x < width; ++x) rows += AsText(pixelAt(x, y));
+  }
+  const std::string header = BigEndian32(width) + BigEndian32(height) + LittleEndian(0x0608, 5);
+  return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", header) +
+         PngChunk("IDAT", Deflate(rows, MAX_WBITS)) + PngChunk("IEND", "");
+}
+
+std::string Repeat(std::string_view text, size_t count) {
+  std::string repeated;
+  repeated.reserve(text.size() * count);
+  while (count-- > 0) repeated += text;
+  return repeated;
+}
+
+std::string Series(int count, const std::function<std::string(int)>& make) {
+  std::string series;
+  for (int i = 0; i < count; ++i) series += make(i);
+  return series;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string Glyphs(std::string_view text, double x, double y, std::string_view attributes,
+                   std::string_view children) {
+  const bool hasFill = children.find("<Glyphs.Fill>") != std::string_view::npos;
+  return Join("<Glyphs FontUri='/Font.ttf' FontRenderingEmSize='20' OriginX='", x, "' OriginY='", y,
+              "' UnicodeString='", text, hasFill ? "' " : "' Fill='#000000' ", attributes, ">",
+              children, "</Glyphs>");
+}
+
+std::string FilledWith(std::string_view brush, std::string_view data) {
+  return Join("<Path Data='", data, "'><Path.Fill>", brush, "</Path.Fill></Path>");
+}
+
+std::string ImageBrush(std::string_view attributes) {
+  return Join("<ImageBrush ImageSource='/Quad.png' Viewbox='0,0,20,20' Viewport='0,0,100,100' ",
+              attributes, "/>");
+}
+
+std::string VisualBrush(std::string_view attributes, std::string_view visual) {
+  return Join("<VisualBrush ", attributes, "><VisualBrush.Visual>", visual,
+              "</VisualBrush.Visual></VisualBrush>");
+}
+
+std::string LinearBrush(std::string_view attributes, std::string_view stops) {
+  return GradientBrush("LinearGradientBrush", attributes, stops);
+}
+
+std::string RadialBrush(std::string_view attributes, std::string_view stops) {
+  return GradientBrush("RadialGradientBrush", attributes, stops);
+}
+
+std::string Stop(double offset, std::string_view color) {
+  return Join("<GradientStop Offset='", offset, "' Color='", color, "'/>");
+}
+
+std::string PageResources(std::string_view entries) {
+  return Join("<FixedPage.Resources><ResourceDictionary>", entries,
+              "</ResourceDictionary></FixedPage.Resources>");
+}
+
+}  // namespace inkvale::test

@@ -1,0 +1,76 @@
+// Building ZIP archives, XPS packages and bits of markup in memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inkvale::test {
+
+struct XZipOptions {
+  bool deflate = false;
+  /// Sizes and offsets go into the zip64 records.
+  bool zip64 = false;
+  std::string comment;
+};
+
+using XParts = std::map<std::string, std::string>;
+
+/// Names are written as they are, in order.
+std::string MakeZip(const XParts& parts, const XZipOptions& options = {});
+
+/// `count` bytes of `value`, least significant first.
+std::string LittleEndian(uint64_t value, int count);
+
+/// A package of one FixedDocument, "/Document.fdoc", whose pages are "/Pages/1.fpage" and so on.
+class XTestPackage {
+ public:
+  XTestPackage& AddPage(std::string_view content, int width = 100, int height = 100,
+                        const std::vector<std::string>& linkTargets = {});
+  /// Adds or replaces a part, even one that the package makes itself. The name has no leading "/".
+  XTestPackage& AddPart(const std::string& name, std::string bytes);
+  /// "/Font.ttf", which is DejaVu Sans; "/Quad.png", 20 by 20, red and green over blue and yellow;
+  /// "/Glass.png", the same at half opacity; and "/Fine.png", the same at 200 by 200.
+  XTestPackage& AddStandardParts();
+  XTestPackage& SetOutline(std::string_view entries);
+  XTestPackage& SetCoreProperties(std::string_view elements);
+
+  XParts Parts() const;
+  std::string Zip(const XZipOptions& options = {}) const { return MakeZip(Parts(), options); }
+
+ private:
+  XParts parts_;
+  std::string pageList_;
+  int pageCount_ = 0;
+};
+
+/// One page with the standard parts.
+XTestPackage PackageOf(std::string_view content, int width = 100, int height = 100);
+
+using XRgba = std::array<uint8_t, 4>;
+std::string MakePng(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt);
+
+std::string Repeat(std::string_view text, size_t count);
+/// Joins `make(0)` to `make(count - 1)`.
+std::string Series(int count, const std::function<std::string(int)>& make);
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
+/// A black run in the standard font. Attributes given again in `attributes` hold.
+std::string Glyphs(std::string_view text, double x = 10, double y = 50,
+                   std::string_view attributes = "", std::string_view children = "");
+/// A path filled with a brush; by default it covers a page of 100 by 100.
+std::string FilledWith(std::string_view brush, std::string_view data = "M0,0 H100 V100 H0 Z");
+/// Of "/Quad.png", whole, over the page, unless `attributes` say otherwise.
+std::string ImageBrush(std::string_view attributes = "");
+std::string VisualBrush(std::string_view attributes, std::string_view visual);
+/// From red at offset 0 to blue at offset 1, unless other stops are given.
+std::string LinearBrush(std::string_view attributes, std::string_view stops = "");
+std::string RadialBrush(std::string_view attributes, std::string_view stops = "");
+std::string Stop(double offset, std::string_view color);
+std::string PageResources(std::string_view entries);
+
+}  // namespace inkvale::test
