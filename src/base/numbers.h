@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -39,9 +40,9 @@ constexpr int ClampToInt(double value) {
 }
 
 /// Rounds down and clamps to -limit..limit; NaN gives -limit.
-constexpr int FloorToInt(double value, int limit) {
-  if (!(value > -limit)) return -limit;
-  if (value >= limit) return limit;
+inline int FloorToInt(double value, int limit) {
+  if (!(std::abs(value) < limit)) [[unlikely]]
+    return value > 0 ? limit : -limit;
   const int truncated = static_cast<int>(value);
   return truncated - (value < truncated);
 }

@@ -86,6 +86,7 @@ class XDasher {
 
   bool Finish() {
     stroker_.Flush(pieceCap_, stroke_.endCap);
+    edges_.Flush();
     return !IsTooDense();
   }
 
@@ -130,7 +131,7 @@ class XDasher {
 
   const XStrokeState& stroke_;
   const XMatrix ctm_;
-  const XEdgeList& edges_;
+  XEdgeList& edges_;
   XStroker stroker_;
   const double period_;
   /// A device box beyond which a dash cannot reach into the scissor.

@@ -27,6 +27,13 @@ void XEdgeList::Reset(const XIntRect& scissor) {
   bounds_ = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   edgeRows_ = 0;
   edges_.clear();
+  batchSize_ = 0;
+}
+
+void XEdgeList::Flush() {
+  for (const auto& [from, to] : std::span(batch_).first(std::exchange(batchSize_, 0))) {
+    IsInside(from) && IsInside(to) ? InsertEdge(from, to) : InsertClipped(from, to);
+  }
 }
 
 void XEdgeList::InsertClipped(Sample from, Sample to) {
@@ -60,20 +67,23 @@ void XEdgeList::ClipToSide(Sample& from, Sample& to, int side, bool isRight) {
   }
 }
 
-void XEdgeList::InsertEdge(Sample from, Sample to) {
+inline void XEdgeList::InsertEdge(Sample from, Sample to) {
   if (from.y == to.y) return;
-  const bool downwards = from.y < to.y;
-  const Sample upper = downwards ? from : to;
-  const Sample lower = downwards ? to : from;
-  bounds_ = {std::min({bounds_.x0, from.x, to.x}), std::min(bounds_.y0, upper.y),
-             std::max({bounds_.x1, from.x, to.x}), std::max(bounds_.y1, lower.y)};
+  // Arithmetic in place of branches, since the direction changes from one edge to the next.
+  const int top = std::min(from.y, to.y);
+  const int bottom = std::max(from.y, to.y);
+  const int downwards = from.y < to.y;
+  const int winding = 2 * downwards - 1;
+  const int topX = to.x + (from.x - to.x) * downwards;
+  bounds_ = {std::min(bounds_.x0, std::min(from.x, to.x)), std::min(bounds_.y0, top),
+             std::max(bounds_.x1, std::max(from.x, to.x)), std::max(bounds_.y1, bottom)};
 
-  const int64_t height = lower.y - upper.y;
+  const int64_t height = bottom - top;
   edgeRows_ += height;
   if (edges_.size() == kMaxEdges || edgeRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
   constexpr int64_t kOne = int64_t{1} << XEdge::kFractionBits;
-  edges_.push_back({upper.x * kOne + (kOne - 1), FloorDivide((lower.x - upper.x) * kOne, height),
-                    upper.y, lower.y, downwards ? 1 : -1});
+  const int64_t slope = FloorDivide((to.x - from.x) * winding * kOne, height);
+  edges_.push_back({topX * kOne + (kOne - 1), slope, top, bottom, winding});
 }
 
 XIntRect XEdgeList::Bound() const {

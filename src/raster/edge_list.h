@@ -1,8 +1,10 @@
 // The outline of one shape as straight edges on the anti-aliasing grid.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/limits.h"
@@ -46,10 +48,15 @@ class XEdgeList {
   /// Empties the list. What lies outside `scissor` will be moved onto its border.
   void Reset(const XIntRect& scissor);
 
+  /// Segments are taken in batches; those after the last Flush do not count yet.
   void Insert(Sample from, Sample to) {
-    if (from.y == to.y) return;
-    IsInside(from) && IsInside(to) ? InsertEdge(from, to) : InsertClipped(from, to);
+    // Without a branch: whether one of a curve's tiny segments is level cannot be predicted.
+    batch_[batchSize_] = {from, to};
+    batchSize_ += from.y != to.y;
+    if (batchSize_ == batch_.size()) Flush();
   }
+
+  void Flush();
 
   const XIntRect& Scissor() const { return scissor_; }
   /// The pixels that the edges touch within the scissor.
@@ -70,6 +77,9 @@ class XEdgeList {
   void InsertClipped(Sample from, Sample to);
   void ClipToSide(Sample& from, Sample& to, int side, bool isRight);
   void InsertEdge(Sample from, Sample to);
+
+  std::array<std::pair<Sample, Sample>, 256> batch_;
+  size_t batchSize_ = 0;
 
   XIntRect scissor_;
   /// In samples.

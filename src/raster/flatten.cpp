@@ -48,6 +48,7 @@ void FlattenFillPath(const XPathData& path, const XMatrix& ctm, XEdgeList& edges
   XFillFlattener flattener(ctm, edges);
   path.Walk(flattener);
   flattener.ClosePath();
+  edges.Flush();
 }
 
 void FlattenStrokePath(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm,
@@ -59,6 +60,7 @@ void FlattenStrokePath(const XPathData& path, const XStrokeState& stroke, const 
   XStroker stroker(stroke, ctm, edges);
   path.Walk(stroker);
   stroker.Flush(stroke.startCap, stroke.endCap);
+  edges.Flush();
 }
 
 }  // namespace inkvale

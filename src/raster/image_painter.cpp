@@ -82,14 +82,28 @@ struct XImageSampler {
 
   bool Contains(XImagePosition p) const { return p.u >> 32 < width && p.v >> 32 < height; }
 
+  const uint8_t* At(XImagePosition p) const {
+    return samples + (p.v >> 32) * stride + (p.u >> 32) * N;
+  }
+
+  /// Copies `count` pixels of a row, unless one of them is translucent or outside the image.
+  bool CopyOpaqueRun(XImagePosition p, int count, uint8_t* destination) const {
+    if (!Contains(p) || (p.u >> 32) + count > width) return false;
+    const uint8_t* const run = At(p);
+    uint8_t alpha = 255;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) alpha &= run[i * N + N - 1];
+    if (alpha == 255) std::copy_n(run, count * N, destination);
+    return alpha == 255;
+  }
+
   Pixel Nearest(XImagePosition p) const {
     Pixel pixel;
-    std::memcpy(pixel.data(), samples + (p.v >> 32) * stride + (p.u >> 32) * N, N);
+    std::memcpy(pixel.data(), At(p), N);
     return pixel;
   }
 
   Pixel Bilinear(XImagePosition p) const {
-    const uint8_t* const upper = samples + (p.v >> 32) * stride + (p.u >> 32) * N;
+    const uint8_t* const upper = At(p);
     const uint8_t* const lower = (p.v >> 32) + 1 < height ? upper + stride : upper;
     const int right = (p.u >> 32) + 1 < width ? N : 0;
     const auto mix = [](int from, int to, uint64_t position) {
@@ -106,7 +120,7 @@ struct XImageSampler {
 
 /// Source over destination. A gray source serves all three colours of an RGB destination.
 template <int N, int SourceN>
-void CompositePixel(uint8_t* destination, std::array<uint8_t, SourceN> source, int alpha) {
+inline void CompositePixel(uint8_t* destination, std::array<uint8_t, SourceN> source, int alpha) {
   if (alpha != 255) {
     for (uint8_t& sample : source) sample = Mul255(sample, alpha);
   }
@@ -126,9 +140,12 @@ void PaintAffine(XPixmap& destination, const XIntRect box, const XPixmap& image,
   const XImageSampler<SourceN> sampler{image.Row(0), image.Stride(),
                                        static_cast<uint64_t>(image.Width()),
                                        static_cast<uint64_t>(image.Height())};
+  const bool isCopy = N == SourceN && !Interpolate && alpha == 255 &&
+                      walk.across.u == uint64_t{1} << 32 && walk.across.v == 0;
   for (int y = box.y0; y < box.y1; ++y, walk.start += walk.down) {
     uint8_t* pixel = destination.PixelAt(box.x0, y);
     XImagePosition p = walk.start;
+    if (isCopy && sampler.CopyOpaqueRun(p, box.Width(), pixel)) continue;
     for (int x = box.x0; x < box.x1; ++x, p += walk.across, pixel += N) {
       if (!sampler.Contains(p)) continue;
       CompositePixel<N, SourceN>(pixel, Interpolate ? sampler.Bilinear(p) : sampler.Nearest(p),

@@ -1,6 +1,7 @@
 #include "raster/image_scaler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <span>
 #include <vector>
@@ -60,7 +61,7 @@ class XScaleWeights {
     std::span<const int16_t> weights;
   };
 
-  XScaleWeights(int sourceLength, const XScaledAxis& axis) {
+  XScaleWeights(int sourceLength, const XScaledAxis& axis) : isFlipped_(axis.isFlipped) {
     for (int pixel = axis.patchBegin; pixel < axis.patchEnd; ++pixel) {
       const size_t start = weights_.size();
       int first = 0;
@@ -76,6 +77,13 @@ class XScaleWeights {
   }
 
   int Count() const { return static_cast<int>(records_.size()); }
+
+  bool IsFlipped() const { return isFlipped_; }
+
+  /// Rounding can make one negative, in a reduction by several hundred times.
+  bool HasNegativeWeight() const {
+    return std::any_of(weights_.begin(), weights_.end(), [](int weight) { return weight < 0; });
+  }
 
   Run operator[](int index) const {
     const Record& record = records_[index];
@@ -135,29 +143,84 @@ class XScaleWeights {
     }
   }
 
+  bool isFlipped_;
   std::vector<Record> records_;
   std::vector<int16_t> weights_;
 };
 
-void AddWeightedRow(int32_t* __restrict sums, const uint8_t* __restrict row, int16_t weight,
-                    size_t count) {
-  for (size_t i = 0; i < count; ++i) sums[i] += row[i] * weight;
+/// Weighs the source rows of one run into `sums`, four at a time. `rowAt` gives a row's samples.
+template <class Sum, class RowAt>
+void SumRows(std::span<Sum> sums, XScaleWeights::Run run, RowAt rowAt) {
+  std::fill(sums.begin(), sums.end(), 0);
+  const int count = static_cast<int>(run.weights.size());
+  for (int done = 0; done < count; done += 4) {
+    std::array<const uint8_t*, 4> rows;
+    std::array<Sum, 4> weights;
+    for (int k = 0; k < 4; ++k) {
+      rows[k] = rowAt(run.first + std::min(done + k, count - 1));
+      weights[k] = done + k < count ? run.weights[done + k] : 0;
+    }
+    Sum* __restrict const out = sums.data();
+    for (size_t i = 0; i < sums.size(); ++i) {
+      out[i] += rows[0][i] * weights[0] + rows[1][i] * weights[1] + rows[2][i] * weights[2] +
+                rows[3][i] * weights[3];
+    }
+  }
 }
 
 /// `sums` begins at the source column `firstColumn`.
-template <int N>
-void ScaleRow(uint8_t* __restrict row, const int32_t* __restrict sums, int firstColumn,
-              const XScaleWeights& columns, bool isFlipped) {
+template <int N, class Sum>
+void ScaleRow(uint8_t* __restrict row, const Sum* __restrict sums, int firstColumn,
+              const XScaleWeights& columns) {
+  const bool isFlipped = columns.IsFlipped();
   const int count = columns.Count();
   for (int x = 0; x < count; ++x) {
     const XScaleWeights::Run run = columns[isFlipped ? count - 1 - x : x];
-    const int32_t* source = sums + (run.first - firstColumn) * N;
-    std::array<int32_t, N> pixel{};
-    for (const int weight : run.weights) {
-      for (int k = 0; k < N; ++k) pixel[k] += source[k] * weight;
-      source += N;
+    const Sum* source = sums + (run.first - firstColumn) * N;
+    if constexpr (N == 4 && std::is_unsigned_v<Sum>) {
+      // Nothing is negative or overflows, so one multiplication can weigh two components.
+      constexpr uint64_t kLanes = 0x0000FFFF0000FFFF;
+      uint64_t even = 0x0000800000008000;
+      uint64_t odd = even;
+      for (const uint64_t weight : run.weights) {
+        uint64_t pixel;
+        std::memcpy(&pixel, source, sizeof pixel);
+        even += (pixel & kLanes) * weight;
+        odd += (pixel >> 16 & kLanes) * weight;
+        source += N;
+      }
+      const uint64_t pairs = (even >> 16 & kLanes) | (odd >> 16 & kLanes) << 8;
+      const auto pixel = static_cast<uint32_t>(pairs | pairs >> 16);
+      std::memcpy(row + x * N, &pixel, N);
+    } else {
+      std::array<int32_t, N> pixel{};
+      for (const int weight : run.weights) {
+        for (int k = 0; k < N; ++k) pixel[k] += *source++ * weight;
+      }
+      for (int k = 0; k < N; ++k) row[x * N + k] = std::clamp((pixel[k] + 32768) >> 16, 0, 255);
     }
-    for (int k = 0; k < N; ++k) row[x * N + k] = std::clamp((pixel[k] + 32768) >> 16, 0, 255);
+  }
+}
+
+/// Nothing is rounded between the two passes, so their order is free. Down the columns first, the
+/// larger pass runs over whole rows at once, and one row of sums is all that is held.
+template <class Sum>
+void Resample(const XPixmap& source, const XScaleWeights& columns, const XScaleWeights& rows,
+              XPixmap& scaled) {
+  const int components = source.Components();
+  const std::pair<int, int> used = columns.SourceRange();
+  std::vector<Sum> sums;
+  if (CatchError([&] { sums.resize(static_cast<size_t>(used.second) * components); })) {
+    throw XErrScaleBufferAlloc;
+  }
+  const auto rowAt = [&](int row) {
+    return source.Row(rows.IsFlipped() ? source.Height() - 1 - row : row) + used.first * components;
+  };
+  for (int y = 0; y < rows.Count(); ++y) {
+    SumRows<Sum>(sums, rows[y], rowAt);
+    WithComponents(components, [&](auto n) {
+      ScaleRow<decltype(n)::value>(scaled.Row(y), sums.data(), used.first, columns);
+    });
   }
 }
 
@@ -165,8 +228,6 @@ XIntRect Transposed(const XIntRect& r) { return {r.y0, r.x0, r.y1, r.x1}; }
 
 }  // namespace
 
-// Nothing is rounded between the two passes, so their order is free. Down the columns first, the
-// larger pass runs over whole rows at once, and one row of sums is all that is held.
 std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoint size,
                                    const XIntRect& clip) {
   const XIntRect limit = clip.IsInfinite() ? XIntRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX} : clip;
@@ -179,26 +240,10 @@ std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoin
   XPixmap scaled(source.ColorSpace(), columns.Count(), rows.Count(), XInitialSamples::Undefined);
   scaled.SetPosition(across->position, down->position);
 
-  const int components = source.Components();
-  const std::pair<int, int> used = columns.SourceRange();
-  std::vector<int32_t> sums;
-  if (CatchError([&] { sums.resize(static_cast<size_t>(used.second) * components); })) {
-    throw XErrScaleBufferAlloc;
-  }
-  for (int y = 0; y < rows.Count(); ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
-    int row = rows[y].first;
-    for (const int16_t weight : rows[y].weights) {
-      const uint8_t* samples = source.Row(down->isFlipped ? source.Height() - 1 - row : row);
-      if (weight != 0) {
-        AddWeightedRow(sums.data(), samples + used.first * components, weight, sums.size());
-      }
-      ++row;
-    }
-    WithComponents(components, [&](auto n) {
-      ScaleRow<decltype(n)::value>(scaled.Row(y), sums.data(), used.first, columns,
-                                   across->isFlipped);
-    });
+  if (columns.HasNegativeWeight() || rows.HasNegativeWeight()) {
+    Resample<int32_t>(source, columns, rows, scaled);
+  } else {
+    Resample<uint16_t>(source, columns, rows, scaled);
   }
   return scaled;
 }

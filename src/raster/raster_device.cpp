@@ -18,6 +18,8 @@ constexpr double kSubPixelSteps = 5.0;
 /// The most that a pixel of a layer takes, with its mask.
 constexpr int kLayerPixelBytes = 5;
 
+constexpr int kImageBandHeight = 128;
+
 int ToAlphaByte(double alpha) { return static_cast<int>(ClampToUnit(alpha) * 255); }
 
 double QuantizeOffset(double offset) {
@@ -103,12 +105,18 @@ void XMDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double
     source = &converted.emplace(ConvertPixmap(*source, *destination.ColorSpace()));
   }
 
-  const bool isReduced =
-      Length({ctm.a, ctm.b}) < source->Width() && Length({ctm.c, ctm.d}) < source->Height();
-  const std::optional<XPlacedPixmap> scaled =
-      isReduced ? TransformPixmap(*source, ctm, alpha == 1, scissor) : std::nullopt;
-  PaintImage(destination, scissor, scaled ? scaled->pixmap : *source, scaled ? scaled->matrix : ctm,
-             ToAlphaByte(alpha));
+  if (Length({ctm.a, ctm.b}) >= source->Width() || Length({ctm.c, ctm.d}) >= source->Height()) {
+    return PaintImage(destination, scissor, *source, ctm, ToAlphaByte(alpha));
+  }
+  // An upright image is reduced and painted in bands, which stay in the processor's cache.
+  const int bandHeight = ctm.b == 0 && ctm.c == 0 ? kImageBandHeight : scissor.Height();
+  for (int top = scissor.y0; top < scissor.y1; top += bandHeight) {
+    const XIntRect band =
+        IntersectIntRect(scissor, {scissor.x0, top, scissor.x1, top + bandHeight});
+    if (const auto scaled = TransformPixmap(*source, ctm, alpha == 1, band)) {
+      PaintImage(destination, band, scaled->pixmap, scaled->matrix, ToAlphaByte(alpha));
+    }
+  }
 }
 
 void XMDrawingContext::PushScissor(const XIntRect& box) {

@@ -35,7 +35,6 @@ void XScanConverter::Prepare(const XIntRect& area, XFillRule rule) {
   left_ = int64_t{area.x0} * kSampleColumns * (int64_t{1} << XEdge::kFractionBits);
   windingMask_ = rule == XFillRule::EvenOdd ? 1 : ~0;
   active_.clear();
-  nextBottom_ = INT_MAX;
   if (std::ssize(cells_) > width_) return;
   try {
     usedCells_.resize(width_ / kCellsPerWord + 1);
@@ -50,105 +49,86 @@ void XScanConverter::Prepare(const XIntRect& area, XFillRule rule) {
 void XScanConverter::ScanPixelRow(int y, std::span<const XEdge>& pending) {
   const int end = y + kSampleRows;
   while (y < end) {
-    if (y >= nextBottom_) {
-      std::erase_if(active_, [y](const XEdge& edge) { return edge.bottom <= y; });
-      nextBottom_ = INT_MAX;
-      for (const XEdge& edge : active_) nextBottom_ = std::min(nextBottom_, edge.bottom);
-    }
     for (; !pending.empty() && pending.front().top == y; pending = pending.subspan(1)) {
       active_.emplace_back(pending.front()).x -= left_;
-      nextBottom_ = std::min(nextBottom_, pending.front().bottom);
     }
 
     // With an edge for every few pixels, they would pass each other all the time.
     if (std::ssize(active_) > 128 + width_ / 2) {
-      AccumulateCrowdedRow();
-      ++y;
+      AccumulateCrowdedRow(y++);
       continue;
     }
-    SortActiveEdges();
     const int nextTop = pending.empty() ? INT_MAX : pending.front().top;
-    const int rows = RowsInOrder(std::min({end, nextTop, nextBottom_}) - y);
-    AccumulateInOrder(rows);
+    const int rows = SortActiveEdges(y, std::min(end, nextTop) - y);
+    AccumulateInOrder(y, rows);
     y += rows;
   }
 }
 
-/// An insertion sort, for edges that are nearly in order. Those that start together go by slope.
-void XScanConverter::SortActiveEdges() {
-  const auto isLeftOf = [](const XEdge& a, const XEdge& b) {
-    return a.x < b.x || (a.x == b.x && a.slope < b.slope);
-  };
-  for (size_t i = 1; i < active_.size(); ++i) {
-    if (!isLeftOf(active_[i], active_[i - 1])) continue;
-    const XEdge edge = active_[i];
+/// An insertion sort, for edges that are nearly in order. Returns for how many of the `rows` from
+/// `y` on they all last and keep that order.
+inline int XScanConverter::SortActiveEdges(int y, int rows) {
+  const std::span<XEdge> active = active_;
+  for (size_t i = 0; i < active.size(); ++i) {
+    rows = std::min(rows, active[i].bottom - y);
+    if (i == 0 || active[i].x >= active[i - 1].x) continue;
+    const XEdge edge = active[i];
     size_t place = i;
-    for (; place > 0 && isLeftOf(edge, active_[place - 1]); --place) {
-      active_[place] = active_[place - 1];
-    }
-    active_[place] = edge;
+    for (; place > 0 && edge.x < active[place - 1].x; --place) active[place] = active[place - 1];
+    active[place] = edge;
   }
-}
-
-/// For how many of the next `rows` the active edges keep their order.
-int XScanConverter::RowsInOrder(int rows) const {
-  for (size_t i = 1; i < active_.size() && rows > 1; ++i) {
-    const int64_t gap = active_[i].x - active_[i - 1].x;
-    const int64_t closing = active_[i - 1].slope - active_[i].slope;
+  for (size_t i = 1; i < active.size(); ++i) {
+    const int64_t gap = active[i].x - active[i - 1].x;
+    const int64_t closing = active[i - 1].slope - active[i].slope;
     if (closing * (rows - 1) > gap) rows = static_cast<int>(gap / closing) + 1;
   }
   return rows;
 }
 
-void XScanConverter::AccumulateInOrder(int rows) {
+/// Also moves the edges on, and drops those that end.
+inline void XScanConverter::AccumulateInOrder(int y, int rows) {
   int winding = 0;
-  for (XEdge& edge : active_) {
+  auto kept = active_.begin();
+  for (XEdge edge : active_) {
     const bool wasInside = winding & windingMask_;
     winding += edge.winding;
     const bool isInside = winding & windingMask_;
-    if (isInside != wasInside) AddBorder(edge.x, edge.slope, rows, isInside ? 1 : -1);
+    if (isInside != wasInside) AddBorder(edge.x, edge.slope, rows, isInside - wasInside);
     edge.x += edge.slope * rows;
+    *kept = edge;
+    kept += edge.bottom > y + rows;
   }
+  active_.erase(kept, active_.end());
 }
 
 /// One sample row without sorting: the winding numbers are summed column by column.
-void XScanConverter::AccumulateCrowdedRow() {
+void XScanConverter::AccumulateCrowdedRow(int y) {
   const size_t columnCount = static_cast<size_t>(width_) * kSampleColumns + 1;
   if (windings_.size() < columnCount) windings_.resize(columnCount);
   for (XEdge& edge : active_) {
     windings_[ColumnOf(edge.x)] += edge.winding;
     edge.x += edge.slope;
   }
+  std::erase_if(active_, [y](const XEdge& edge) { return edge.bottom == y + 1; });
   int winding = 0;
   for (size_t column = 0; column < columnCount; ++column) {
     const bool wasInside = winding & windingMask_;
     winding += std::exchange(windings_[column], 0);
     const int sign = ((winding & windingMask_) != 0) - wasInside;
-    if (sign != 0) AddToCell(column / kSampleColumns, sign, sign * static_cast<int>(column));
+    if (sign != 0) AddToCell(column, sign);
   }
 }
 
 /// A border where the shape begins (`sign` 1) or ends (-1), followed down `rows` sample rows.
 inline void XScanConverter::AddBorder(int64_t x, int64_t slope, int rows, int sign) {
-  unsigned pixel = ColumnOf(x) / kSampleColumns;
-  int cover = 0;
-  int columns = 0;
-  for (; rows > 0; --rows, x += slope) {
-    const unsigned column = ColumnOf(x);
-    if (column - pixel * kSampleColumns >= kSampleColumns) {
-      AddToCell(pixel, sign * cover, sign * columns);
-      pixel = column / kSampleColumns;
-      cover = columns = 0;
-    }
-    ++cover;
-    columns += static_cast<int>(column);
-  }
-  AddToCell(pixel, sign * cover, sign * columns);
+  if (slope == 0) return AddToCell(ColumnOf(x), sign * rows);
+  for (; rows > 0; --rows, x += slope) AddToCell(ColumnOf(x), sign);
 }
 
-inline void XScanConverter::AddToCell(unsigned pixel, int cover, int columns) {
-  cells_[pixel].cover += cover;
-  cells_[pixel].columns += columns;
+inline void XScanConverter::AddToCell(unsigned column, int rows) {
+  const unsigned pixel = column / kSampleColumns;
+  cells_[pixel].cover += rows;
+  cells_[pixel].columns += rows * static_cast<int>(column);
   usedCells_[pixel / kCellsPerWord] |= uint64_t{1} << pixel % kCellsPerWord;
 }
 

@@ -30,12 +30,11 @@ class XScanConverter {
 
   void Prepare(const XIntRect& area, XFillRule rule);
   void ScanPixelRow(int y, std::span<const XEdge>& pending);
-  void SortActiveEdges();
-  int RowsInOrder(int rows) const;
-  void AccumulateInOrder(int rows);
-  void AccumulateCrowdedRow();
+  int SortActiveEdges(int y, int rows);
+  void AccumulateInOrder(int y, int rows);
+  void AccumulateCrowdedRow(int y);
   void AddBorder(int64_t x, int64_t slope, int rows, int sign);
-  void AddToCell(unsigned pixel, int cover, int columns);
+  void AddToCell(unsigned column, int rows);
   template <class Painter>
   void FlushPixelRow(uint8_t* pixels, Painter painter);
 
@@ -46,7 +45,6 @@ class XScanConverter {
   int windingMask_ = 0;
   /// The edges that cross the current sample row, with x counted from the left of the area.
   std::vector<XEdge> active_;
-  int nextBottom_ = 0;
   /// One for each pixel and one beyond, with a bit for each that is in use; clear between rows.
   std::vector<Cell> cells_;
   std::vector<uint64_t> usedCells_;

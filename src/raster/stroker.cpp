@@ -35,16 +35,13 @@ void XStroker::BeginPiece(XPoint p) {
 
 void XStroker::LineTo(XPoint p, bool fromCurve) {
   current_ = p;
-  if (const XPoint step = p - last_.to; Dot(step, step) < kEpsilon) {
+  const XPoint step = p - last_.to;
+  if (Dot(step, step) < kEpsilon) {
     isDot_ = drawsDots_;
     return;
   }
-  const Segment segment = MakeSegment(last_.to, p);
-  TraceFrom(segment.from - segment.side);
-  TraceTo(segment.to - segment.side);
-  TraceFrom(segment.to + segment.side);
-  TraceTo(segment.from + segment.side);
-
+  const XPoint side = XPoint{step.y, -step.x} * (halfWidth_ / Length(step));
+  const Segment segment = AddSegment(last_.to, p, side);
   if (hasSegment_) {
     AddJoin(last_, segment, lastFromCurve_ && fromCurve);
   } else {
@@ -62,13 +59,8 @@ void XStroker::CurveTo(XPoint c1, XPoint c2, XPoint end) {
 void XStroker::ClosePath() {
   if (hasSegment_) {
     LineTo(pieceStart_);
-    if (last_.to != pieceStart_) {
-      // The pen stopped just short of the start; an outline left open would leak.
-      TraceFrom(last_.to - last_.side);
-      TraceTo(pieceStart_ - last_.side);
-      TraceFrom(pieceStart_ + last_.side);
-      TraceTo(last_.to + last_.side);
-    }
+    // If the pen stopped just short of the start, an outline left open there would leak.
+    last_.end = AddSegment(last_.to, pieceStart_, last_.side).end;
     AddJoin(last_, first_, false);
   } else if (isDot_) {
     AddDot(pieceStart_);
@@ -85,9 +77,14 @@ void XStroker::Flush(XLineCap startCap, XLineCap endCap) {
   }
 }
 
-XStroker::Segment XStroker::MakeSegment(XPoint from, XPoint to) const {
-  const XPoint step = to - from;
-  return {from, to, XPoint{step.y, -step.x} * (halfWidth_ / Length(step))};
+inline XStroker::Segment XStroker::AddSegment(XPoint from, XPoint to, XPoint side) {
+  const Across start{ToSample(from + side), ToSample(from - side)};
+  const Across end{ToSample(to + side), ToSample(to - side)};
+  TraceFrom(start.right);
+  TraceTo(end.right);
+  TraceFrom(end.left);
+  TraceTo(start.left);
+  return {from, to, side, start, end};
 }
 
 void XStroker::AddJoin(const Segment& in, const Segment& out, bool underCurve) {
@@ -98,18 +95,20 @@ void XStroker::AddJoin(const Segment& in, const Segment& out, bool underCurve) {
   // A turn the other way is this one, walked backwards.
   const XPoint side0 = turn < 0 ? -out.side : in.side;
   const XPoint side1 = turn < 0 ? -in.side : out.side;
+  const Across before = turn < 0 ? Across{out.start.right, out.start.left} : in.end;
+  const Across after = turn < 0 ? Across{in.end.right, in.end.left} : out.start;
 
-  TraceFrom(corner + side1);
+  TraceFrom(after.left);
   if (!underCurve) TraceTo(corner);
-  TraceTo(corner + side0);
+  TraceTo(before.left);
 
-  TraceFrom(corner - side0);
+  TraceFrom(before.right);
   const bool straightOn = turn * turn < kEpsilon && Dot(step0, step1) >= 0;
   if (!straightOn && stroke_.lineJoin == XLineJoin::Round) AddArc(corner, -side0, -side1);
   if (!straightOn && stroke_.lineJoin == XLineJoin::Miter && turn != 0) {
     AddMiter(corner, side0, side1);
   }
-  TraceTo(corner - side1);
+  TraceTo(after.right);
 }
 
 /// A miter beyond the limit is cut off at the limit, not dropped.
@@ -176,13 +175,6 @@ void XStroker::AddDot(XPoint centre) {
 int XStroker::ArcSegments(double angle) const {
   const double step = 2 * sqrt2 * std::sqrt(flatness_ / halfWidth_);
   return std::min(ClampToInt(std::ceil(angle / step)), kMaxArcSegments);
-}
-
-void XStroker::TraceTo(XPoint p) {
-  const Sample from = trace_;
-  TraceFrom(p);
-  edges_.Insert(from, trace_);
-  ++segmentCount_;
 }
 
 }  // namespace inkvale

@@ -33,12 +33,19 @@ class XStroker {
  private:
   using Sample = XEdgeList::Sample;
 
+  /// A point on the sample grid on either side of the line.
+  struct Across {
+    Sample left, right;
+  };
+
   /// A straight part of the line, with the offset to its side: half a pen to the left.
   struct Segment {
     XPoint from, to, side;
+    Across start, end;
   };
 
-  Segment MakeSegment(XPoint from, XPoint to) const;
+  Sample ToSample(XPoint p) const { return XEdgeList::ToSample(TransformPoint(ctm_, p)); }
+  Segment AddSegment(XPoint from, XPoint to, XPoint side);
   void AddJoin(const Segment& in, const Segment& out, bool underCurve);
   void AddMiter(XPoint corner, XPoint side0, XPoint side1);
   void AddArc(XPoint centre, XPoint from, XPoint to);
@@ -47,8 +54,14 @@ class XStroker {
   int ArcSegments(double angle) const;
 
   // The outline is traced like a path of its own.
-  void TraceFrom(XPoint p) { trace_ = XEdgeList::ToSample(TransformPoint(ctm_, p)); }
-  void TraceTo(XPoint p);
+  void TraceFrom(Sample p) { trace_ = p; }
+  void TraceTo(Sample p) {
+    edges_.Insert(trace_, p);
+    trace_ = p;
+    ++segmentCount_;
+  }
+  void TraceFrom(XPoint p) { TraceFrom(ToSample(p)); }
+  void TraceTo(XPoint p) { TraceTo(ToSample(p)); }
 
   const XStrokeState& stroke_;
   const XMatrix ctm_;
