@@ -8,6 +8,10 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # It reports an overlap in any "literal" + std::string (GCC bug 105329).
+  add_compile_options(-Wno-restrict)
+endif()
 
 # Fused multiply-add would make the pixels depend on the processor.
 add_compile_options(-ffp-contract=off)

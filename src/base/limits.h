@@ -79,13 +79,15 @@ inline constexpr int kMaxPixelCoordinate = 1 << 20;
 /// The edges of one shape; a stroke has several for each point of its path.
 inline constexpr size_t kMaxEdges = 6'000'000;
 
-/// The sample rows that the edges of one shape cross, summed; a few seconds of scanning.
+/// The sample rows that edges cross on one page, summed; a few seconds of scanning. Each shape has
+/// kFreeEdgeRows that do not count, so that a page may have any number of ordinary ones.
 inline constexpr int64_t kMaxEdgeRows = int64_t{1} << 31;
+inline constexpr int64_t kFreeEdgeRows = 1 << 20;
 
 /// The dashes and outline segments of one stroke, and the sample rows that they cross. With more,
 /// the dashes are too dense to tell from a solid line, and it is drawn as one.
 inline constexpr int64_t kMaxDashSegments = 4'000'000;
-inline constexpr int64_t kMaxDashEdgeRows = kMaxEdgeRows / 8;
+inline constexpr int64_t kMaxDashEdgeRows = kMaxEdgeRows / 16;
 
 /// The segments of a round join or cap, enough for a pen of 100,000 pixels.
 inline constexpr int kMaxArcSegments = 1024;

@@ -70,8 +70,10 @@ class XDrawingContext {
   /// False spares the interpreter from decoding an image part that the device would ignore.
   virtual bool WantsImage(std::string_view /*partName*/) const { return true; }
 
-  // Each clip lasts until its PopClip.
-  virtual void ClipPath(const XPathData&, XFillRule, const XMatrix& /*ctm*/) {}
+  // Each clip lasts until its PopClip. `content` is a device box around all that will be drawn in
+  // it, and may be unbounded.
+  virtual void ClipPath(const XPathData&, XFillRule, const XMatrix& /*ctm*/,
+                        const XRect& /*content*/) {}
   virtual void ClipStrokePath(const XPathData&, const XStrokeState&, const XMatrix& /*ctm*/) {}
   virtual void ClipText(const XText&, const XMatrix& /*ctm*/) {}
   virtual void PopClip() {}

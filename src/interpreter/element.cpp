@@ -59,7 +59,7 @@ std::optional<XEffects> XEffects::Begin(XParseContext& context, XScope& scope,
   if (clip) {
     const std::optional<XGeometry> geometry = ParseGeometry(context, scope, clip);
     if (!geometry) return std::nullopt;
-    context.device.ClipPath(geometry->path, geometry->fillRule, scope.ctm);
+    context.device.ClipPath(geometry->path, geometry->fillRule, scope.ctm, area);
     effects.clipped_ = true;
   }
 

@@ -57,7 +57,7 @@ void ParseGlyphs(XParseContext& context, const XScope& scope, const XXmlNode& gl
       ReadProperty(context, scope, glyphs, "OpacityMask", {"Glyphs.OpacityMask"});
 
   // Plain text needs no bounds, and measuring loads every glyph.
-  XRect bounds;
+  XRect bounds = XRect::Infinite();
   if (fill.Brush() || mask.element || NeedsRecording(scope, glyphs)) {
     bounds = BoundText(*run, inner->ctm);
     if (!IsFinite(bounds)) return;

@@ -109,15 +109,27 @@ void FillShape(XParseContext& context, const XScope& scope, const XShape& shape,
                             shape.fill.Color(context, scope));
   }
   if (const XXmlNode* brush = shape.fill.Brush()) {
-    context.device.ClipPath(geometry.path, geometry.fillRule, scope.ctm);
+    context.device.ClipPath(geometry.path, geometry.fillRule, scope.ctm, XRect::Infinite());
     ParseBrush(context, scope, {*brush, shape.fill.BaseUri(), bounds});
     context.device.PopClip();
   }
 }
 
+/// About how many dashes a device has to walk. A pattern too fine to show costs it none.
+double CountDashes(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm) {
+  const double period = stroke.DashPeriod();
+  if (period * MatrixMaxExpansion(ctm) < 0.1) return 0;
+  const std::span<const XPoint> points = path.Points();
+  double length = 0;
+  for (size_t i = 1; i < points.size(); ++i) length += Length(points[i] - points[i - 1]);
+  return std::fmin(length / period * static_cast<double>(stroke.dashArray.size()), kMaxPdfDashes);
+}
+
 void StrokeShape(XParseContext& context, const XScope& scope, const XShape& shape,
                  const XRect& area) {
   if (!shape.strokeState) return;
+  context.budget.Spend(work::kDash *
+                       CountDashes(shape.StrokePath(), *shape.strokeState, scope.ctm));
   if (shape.stroke.HasColor() && shape.strokeState->lineWidth != 0) {
     context.device.StrokePath(shape.StrokePath(), *shape.strokeState, scope.ctm,
                               shape.stroke.Color(context, scope));

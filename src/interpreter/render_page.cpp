@@ -52,7 +52,7 @@ XPixmap NewPagePixmap(const XPage& page, double resolution) {
 void RenderPage(XPage& page, XDrawingContext& device, const XRenderSettings& settings) {
   if (!page.root) return;
   device.ClipPath(XPathData::Rectangle(page.GetBounds(kUnitsPerInch)), XFillRule::EvenOdd,
-                  PageMatrix(settings));
+                  PageMatrix(settings), XRect::Infinite());
   ParseFixedPage(page, device, XVariant::Vector, settings);
   device.PopClip();
 }

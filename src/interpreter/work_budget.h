@@ -7,11 +7,12 @@
 namespace inkvale {
 
 /// What things cost, in units of one byte of markup read again. Markup that is read and drawn
-/// once, as it stands in the page, costs only its points and glyphs.
+/// once, as it stands in the page, costs only its points, glyphs and dashes.
 namespace work {
 
 inline constexpr double kPoint = 8;
 inline constexpr double kGlyph = 32;
+inline constexpr double kDash = 32;
 /// An element that a brush draws again, for each brush around it.
 inline constexpr double kRepeatedElement = 384;
 /// A page image painted over once more: about a thousand times are allowed.

@@ -80,7 +80,7 @@ inline void XEdgeList::InsertEdge(Sample from, Sample to) {
 
   const int64_t height = bottom - top;
   edgeRows_ += height;
-  if (edges_.size() == kMaxEdges || edgeRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
+  if (edges_.size() == kMaxEdges) throw XErrXmlSyntax;
   constexpr int64_t kOne = int64_t{1} << XEdge::kFractionBits;
   const int64_t slope = FloorDivide((to.x - from.x) * winding * kOne, height);
   edges_.push_back({topX * kOne + (kOne - 1), slope, top, bottom, winding});
@@ -100,6 +100,9 @@ bool XEdgeList::IsRectangle() const {
 }
 
 std::span<const XEdge> XEdgeList::Sort() {
+  scannedRows_ += std::max<int64_t>(edgeRows_ - kFreeEdgeRows, 0);
+  if (scannedRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
+
   constexpr size_t kFewEdges = 16;
   if (edges_.size() <= kFewEdges) {
     std::sort(edges_.begin(), edges_.end(), [](auto& a, auto& b) { return a.top < b.top; });

@@ -32,7 +32,7 @@ struct XEdge {
   int winding;
 };
 
-/// Reused from shape to shape. Throws XErrXmlSyntax beyond kMaxEdges or kMaxEdgeRows.
+/// Reused from shape to shape of one page. Throws XErrXmlSyntax beyond kMaxEdges or kMaxEdgeRows.
 class XEdgeList {
  public:
   /// A point on the sample grid.
@@ -66,7 +66,7 @@ class XEdgeList {
   /// The sample rows that the edges cross, summed.
   int64_t EdgeRows() const { return edgeRows_; }
 
-  /// The edges by their top, valid until the next Reset.
+  /// The edges by their top, ready to be scanned; valid until the next Reset.
   std::span<const XEdge> Sort();
 
  private:
@@ -86,6 +86,8 @@ class XEdgeList {
   XIntRect clip_;
   XIntRect bounds_;
   int64_t edgeRows_ = 0;
+  /// Of all shapes so far.
+  int64_t scannedRows_ = 0;
   std::vector<XEdge> edges_;
   std::vector<XEdge> sorted_;
   std::vector<uint32_t> rowStarts_;

@@ -19,6 +19,7 @@ constexpr double kSubPixelSteps = 5.0;
 constexpr int kLayerPixelBytes = 5;
 
 constexpr int kImageBandHeight = 128;
+constexpr double kPixelsWorthSaving = 512 * 512;
 
 int ToAlphaByte(double alpha) { return static_cast<int>(ClampToUnit(alpha) * 255); }
 
@@ -139,12 +140,22 @@ XPixmap& XMDrawingContext::PushMaskedLayer(const XIntRect& box) {
   return PushLayer(Top().destination->ColorSpace(), box).mask.emplace(std::move(mask));
 }
 
-void XMDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) {
+void XMDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                                const XRect& content) {
   edges_.Reset(Top().scissor);
   FlattenFillPath(path, ctm, edges_);
   const XIntRect box = edges_.Bound();
   if (!box.HasPixels() || edges_.IsRectangle()) return PushScissor(box);
-  converter_.ScanConvertAA(edges_, rule, PushMaskedLayer(box), nullptr);
+
+  // Print drivers give a small shape a clip the size of the page, with a hole or two in it.
+  if (!content.IsInfinite()) {
+    const XIntRect needed = IntersectIntRect(box, RectToIntRect(ExpandRect(content, 2)));
+    if (IntRectToRect(box).Area() - IntRectToRect(needed).Area() > kPixelsWorthSaving) {
+      edges_.Reset(needed);
+      FlattenFillPath(path, ctm, edges_);
+    }
+  }
+  converter_.ScanConvertAA(edges_, rule, PushMaskedLayer(edges_.Bound()), nullptr);
 }
 
 void XMDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,

@@ -25,7 +25,8 @@ class XMDrawingContext final : public XDrawingContext {
   void FillShade(const XShade& shade, const XMatrix& ctm, double alpha, XBrushTarget) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
 
-  void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) override;
+  void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                const XRect& content) override;
   void ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
                       const XMatrix& ctm) override;
   void ClipText(const XText& text, const XMatrix& ctm) override;

@@ -182,6 +182,27 @@ const XAttack kAttacks[] = {
        png.replace(16, 8, Repeat(LittleEndian(0x00800000, 4), 2));  // 32768 by 32768
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      }},
+    // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
+    {"ClipsInATallCell",
+     [] {
+       return Letter(FilledWith(VisualBrush("Viewport='5,5,40,1e13' TileMode='FlipX'",
+                                            "<Path Data='M9,.1 L.9,.5' Stroke='#000000'/>")));
+     }},
+    {"FlatPen",
+     [] {
+       return Letter(
+           Repeat("<Path Data='M3e9,0 L0,0' RenderTransform='0.5,0,0,1e9,0,0' Stroke='#000000' "
+                  "StrokeDashArray='77'/>",
+                  9));
+     }},
+    {"DashesOverAndOver",
+     [] {
+       return Letter(
+           Repeat("<Path Data='M0,0 L900,900' Stroke='#000000' StrokeThickness='5e4' "
+                  "StrokeDashCap='Round' StrokeDashArray='1e-5'/>",
+                  200));
+     },
+     std::nullopt},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
     {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, std::nullopt},
 };

@@ -105,8 +105,8 @@ std::string MakeZip(const XParts& parts, const XZipOptions& options) {
   }
   const std::string count = u16(std::min<size_t>(parts.size(), 0xFFFF));
   file += "PK\5\6" + u32(0) + count + count + u32(directory.size()) + narrow(directoryOffset) +
-          u16(options.comment.size()) + options.comment;
-  return file;
+          u16(options.comment.size());
+  return file.append(options.comment);
 }
 
 XTestPackage& XTestPackage::AddPage(std::string_view content, int width, int height,

@@ -15,7 +15,7 @@ struct XZipOptions {
   bool deflate = false;
   /// Sizes and offsets go into the zip64 records.
   bool zip64 = false;
-  std::string comment;
+  std::string_view comment;
 };
 
 using XParts = std::map<std::string, std::string>;

@@ -177,7 +177,8 @@ class XTiler {
     if (!InvertMatrix(scope.ctm)) return;
     // Pixels at the edge of the area are painted whole.
     scope.visibleArea = ExpandRect(scope.visibleArea, 1);
-    context_.device.ClipPath(XPathData::Rectangle(viewbox_), XFillRule::NonZero, scope.ctm);
+    context_.device.ClipPath(XPathData::Rectangle(viewbox_), XFillRule::NonZero, scope.ctm,
+                             scope.visibleArea);
     PaintContent(scope);
     context_.device.PopClip();
   }

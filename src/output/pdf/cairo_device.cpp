@@ -127,7 +127,8 @@ void XCairoDrawingContext::ClipToCurrentPath(XFillRule rule) {
   cairo_clip(Cairo());
 }
 
-void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) {
+void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                                    const XRect&) {
   PushClip();
   EmitPath(Cairo(), path, ToSurface(ctm));
   ClipToCurrentPath(rule);
@@ -320,7 +321,7 @@ void XCairoDrawingContext::CheckGroupDepth() const {
 void XCairoDrawingContext::BeginMask(const XRect& area) {
   CheckGroupDepth();
   // The groups take the size of the clip.
-  ClipPath(XPathData::Rectangle(ExpandRect(area, 1)), XFillRule::NonZero, {});
+  ClipPath(XPathData::Rectangle(ExpandRect(area, 1)), XFillRule::NonZero, {}, area);
   masks_.emplace_back();
   cairo_push_group(Cairo());
 }

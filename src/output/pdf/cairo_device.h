@@ -31,7 +31,8 @@ class XCairoDrawingContext final : public XDrawingContext {
                  XBrushTarget target) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
 
-  void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm) override;
+  void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
+                const XRect& content) override;
   void ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
                       const XMatrix& ctm) override;
   void ClipText(const XText& text, const XMatrix& ctm) override;

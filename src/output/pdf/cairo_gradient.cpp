@@ -7,8 +7,8 @@ namespace {
 
 /// cairo counts periods in an int, from the gradient's start.
 constexpr double kFarthestPeriod = 1e6;
-/// cairo's time to add stops grows with the square of their number.
-constexpr size_t kMostUnrolledStops = 2048;
+/// Readers sample a gradient at a few hundred places, however many stops it has.
+constexpr size_t kUnrolledRings = 32;
 
 XCairoPattern MakeMeanPattern(const XShade& shade, double alpha) {
   const XGradientStop mean = MeanColor(shade);
@@ -18,11 +18,10 @@ XCairoPattern MakeMeanPattern(const XShade& shade, double alpha) {
 
 /// The first rings of a repeating radial gradient as a padded one, with the mean colour beyond.
 XShade UnrollRings(const XShade& shade) {
-  const size_t count = kMostUnrolledStops / shade.stops.size();
-  const auto rings = static_cast<double>(count);
+  constexpr double rings = kUnrolledRings;
   XShade unrolled{shade.type, XSpreadMethod::Pad, shade.start,
                   shade.start + (shade.end - shade.start) * rings, shade.radius * rings};
-  for (size_t ring = 0; ring < count; ++ring) {
+  for (size_t ring = 0; ring < kUnrolledRings; ++ring) {
     const bool backwards = shade.spread == XSpreadMethod::Reflect && ring % 2 != 0;
     for (size_t i = 0; i < shade.stops.size(); ++i) {
       XGradientStop stop = shade.stops[backwards ? shade.stops.size() - 1 - i : i];

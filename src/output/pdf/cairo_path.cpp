@@ -70,6 +70,16 @@ cairo_line_join_t ToCairo(XLineJoin join) {
   return join == XLineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER;
 }
 
+/// A matrix of the given one's shape, and of about the size 1. cairo measures a stroke with its pen
+/// widened until the thin side is a point across, so the pen is never quite flat.
+XMatrix ShapePen(const XMatrix& matrix, double scale) {
+  constexpr double kFlattest = 1e-4;
+  const XMatrix m{matrix.a / scale, matrix.b / scale, matrix.c / scale, matrix.d / scale};
+  if (std::abs(Determinant(m)) >= kFlattest) return m;
+  const double k = std::copysign(kFlattest, Determinant(m));
+  return {m.a + k * m.d, m.b - k * m.c, m.c - k * m.b, m.d + k * m.a};
+}
+
 /// The pattern in the pen's space, or nothing when cairo would have too many dashes to walk.
 std::vector<double> ScaleDashes(const XStrokeState& stroke, double scale, double pathLength) {
   const double period = stroke.DashPeriod() * scale;
@@ -89,11 +99,10 @@ void EmitPath(cairo_t* cairo, const XPathData& path, const XMatrix& matrix) {
 
 void StrokeWithSource(cairo_t* cairo, const XPathData& path, const XStrokeState& stroke,
                       double width, const XMatrix& matrix) {
-  // The pen's space has the shape of the path's, and the size of the surface's.
   const double scale = MatrixMaxExpansion(matrix);
-  const XMatrix pen{matrix.a / scale, matrix.b / scale, matrix.c / scale, matrix.d / scale};
+  const XMatrix pen = ShapePen(matrix, scale);
   const std::optional<XMatrix> toPen = InvertMatrix(pen);
-  if (!toPen || !IsWellConditioned(pen)) return;
+  if (!toPen) return;
   width = std::fmin(width * scale, kLargestCairoCoordinate / 2);
 
   std::vector<double> dashes;
@@ -109,7 +118,7 @@ void StrokeWithSource(cairo_t* cairo, const XPathData& path, const XStrokeState&
   cairo_set_line_join(cairo, ToCairo(stroke.lineJoin));
   cairo_set_miter_limit(cairo, std::min(stroke.miterLimit, kLargestCairoCoordinate / (width + 1)));
   // Curves stay curves in the PDF; cairo flattens a stroke only to find its extents.
-  cairo_set_tolerance(cairo, std::max(0.1, width / 500));
+  cairo_set_tolerance(cairo, std::max({0.1, width / 500, MatrixMaxExpansion(*toPen) / 500}));
 
   EmitPath(cairo, path, matrix);
   const cairo_matrix_t penMatrix = ToCairo(pen);

@@ -1,0 +1,204 @@
+// What the public header promises, whatever the mode.
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "support/picture.h"
+
+namespace inkvale::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+XTestPackage NumberedPages(int count) {
+  XTestPackage package;
+  package.AddStandardParts();
+  for (int page = 1; page <= count; ++page) {
+    package.AddPage(Glyphs("p" + std::to_string(page)) + FilledWith(ImageBrush(), "M0,0 H9 V9"));
+  }
+  return package;
+}
+
+/// Notes each report, and cancels after a given page.
+struct XWatcher {
+  inline static XProgressBlock block;
+  inline static std::vector<int> pages;
+  inline static int cancelAfter;
+
+  static XProgressBlock* Start(int lastPage = 0) {
+    pages.clear();
+    cancelAfter = lastPage;
+    block = {.callback = [] {
+      pages.push_back(block.currentPage);
+      if (block.currentPage == cancelAfter) block.cancel = 1;
+    }};
+    return &block;
+  }
+};
+
+std::pair<int, int> FileInfo(const fs::path& path) {
+  const std::wstring wide = ToWide(path);
+  XFileInfoArgs args{wide.c_str(), -1};
+  const int result = GetFileInfo(&args);
+  return {result, args.pageCount};
+}
+
+TEST(GetFileInfo, CountsPagesOrSaysWhyNot) {
+  const XScratchFolder folder;
+  WriteFile(folder / "Отчёт 😀.xps", NumberedPages(3).Zip({.deflate = true}));
+  WriteFile(folder / "empty.xps", "");
+  EXPECT_EQ(FileInfo(folder / "Отчёт 😀.xps"), std::pair(0, 3));
+  EXPECT_EQ(FileInfo(folder / "gone.xps"), std::pair(-101, 0));
+  EXPECT_EQ(FileInfo(folder.Path()), std::pair(-101, 0));
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FileInfo(folder / "empty.xps"), std::pair(-108, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "cannot find fixed document sequence start part-108");
+
+  XFileInfoArgs noPath{nullptr, -1};
+  EXPECT_EQ(GetFileInfo(&noPath), XErrFileOpen);
+  EXPECT_EQ(noPath.pageCount, 0);
+}
+
+TEST(ExportToAll, ModesWithoutOutputLeaveTheRecordAlone) {
+  XConversion conversion(NumberedPages(1));
+  conversion.args.firstPage = 77;
+  for (const int mode : {1, 9, 13, -1}) EXPECT_EQ(conversion.Run(mode), 0);
+  conversion.args.inputPath = L"/no/such/file";
+  EXPECT_EQ(conversion.Run(XModeIdentify), 10000);
+  EXPECT_EQ(conversion.Run(1), XErrFileOpen);
+  EXPECT_EQ(conversion.args.firstPage, 77);
+  EXPECT_THAT(conversion.Outputs(), IsEmpty());
+}
+
+TEST(ExportToAll, ChecksItsArgumentsBeforeWriting) {
+  XConversion conversion(NumberedPages(1));
+  const std::wstring input = ToWide(conversion.Input());
+  for (const XExportMode mode : kDeviceModes) {
+    XExportArgs noOutput{.mode = mode, .resolution = 96, .inputPath = input.c_str()};
+    EXPECT_EQ(ExportToAll(&noOutput), XErrOutputOpen);
+  }
+  for (const double resolution : {0.0, -1.0, HUGE_VAL, std::nan("")}) {
+    conversion.args.resolution = resolution;
+    for (const int mode : {XModePdf, XModeTextUtf16, XModePageImages}) {
+      EXPECT_EQ(conversion.Run(mode), XErrPixmapSize);
+    }
+  }
+  EXPECT_THAT(conversion.Outputs(), IsEmpty());
+  EXPECT_EQ(conversion.Run(XModeExtractPng), 0);
+  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_1.png"));
+}
+
+TEST(ExportToAll, ClampsTheRangeAndReportsUpToItsEnd) {
+  const struct {
+    int kind, first, last;
+    std::pair<int, int> used;
+    size_t reports;
+    std::string text;
+  } cases[] = {
+      {XRangeAllPages, 3, 3, {1, 4}, 4, "p1 p2 p3 p4 "},
+      {XRangeFirstToLast, 3, 50, {3, 4}, 4, "p3 p4 "},
+      {XRangeFirstToLast, INT32_MIN, 2, {INT32_MIN, 2}, 2, "p1 p2 "},
+      {XRangeFirstToLast, 4, 2, {4, 2}, 3, ""},
+      {XRangeSinglePage, 2, 4, {2, 2}, 2, "p2 "},
+      {XRangeSinglePage, 12, 4, {1, 1}, 1, "p1 "},
+  };
+  XConversion conversion(NumberedPages(4));
+  for (const auto& c : cases) {
+    conversion.args.progress = XWatcher::Start();
+    conversion.args.pageRangeKind = c.kind;
+    conversion.args.firstPage = c.first;
+    conversion.args.lastPage = c.last;
+    ASSERT_EQ(conversion.Run(XModeTextUtf8), 0);
+    EXPECT_EQ(std::pair(conversion.args.firstPage, conversion.args.lastPage), c.used);
+    EXPECT_EQ(XWatcher::pages.size(), c.reports);
+    EXPECT_EQ(XWatcher::block.pageCount, 4);
+    EXPECT_EQ(ReplaceAll(conversion.Text(), "\r\n", " "), c.text);
+  }
+}
+
+TEST(ExportToAll, EndsInGoodOrderWhenCancelled) {
+  XConversion conversion(NumberedPages(4));
+  conversion.args.progress = XWatcher::Start(2);
+  EXPECT_EQ(conversion.Run(XModeTextUtf8), 0);
+  EXPECT_EQ(conversion.Text(), "p1\r\np2\r\n");
+
+  XWatcher::Start(1);
+  EXPECT_EQ(conversion.Run(XModePdf), 0);
+  EXPECT_THAT(XWatcher::pages, ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f\f\f\f");
+
+  XProgressBlock silent{.cancel = 1};
+  conversion.args.progress = &silent;
+  EXPECT_EQ(conversion.Run(XModePageImages), 0);
+  EXPECT_EQ(silent.pageCount, 0);
+  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc.pdf", "doc.txt"));
+}
+
+TEST(ExportToAll, FinishesWithThePagesBeforeAnErrorAndReturnsIt) {
+  // The second page fails halfway, inside a mask.
+  XConversion conversion(NumberedPages(1)
+                             .AddPage(Glyphs("half") + "<Canvas><Canvas.OpacityMask>" +
+                                      LinearBrush("") + "</Canvas.OpacityMask>" +
+                                      Glyphs("x", 0, 0, "Fill='ContextColor /gone 1,1'") +
+                                      "</Canvas>")
+                             .AddPage(Glyphs("p3")));
+  for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), XErrPartMissing);
+  EXPECT_THAT(conversion.Outputs(),
+              ElementsAre("doc.pdf", "doc.txt", "doc_Page_1.png", "doc_Page_1_1.png"));
+  EXPECT_EQ(conversion.Text(), "p1\r\n");
+  EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+  EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f");
+}
+
+TEST(ExportToAll, ExportsWhatOpenedAndReturnsTheFirstCode) {
+  XConversion conversion(NumberedPages(2)
+                             .AddPart("Pages/2.fpage", "<")
+                             .AddPart("Sequence.fdseq",
+                                      "<s><DocumentReference Source='gone'/>"
+                                      "<DocumentReference Source='Document.fdoc'/>"));
+  EXPECT_EQ(conversion.Run(XModeTextUtf8), XErrPartMissing);
+  EXPECT_EQ(conversion.Text(), "p1\r\n");
+}
+
+TEST(ExportToAll, NeverWritesOverItsInput) {
+  XConversion conversion(NumberedPages(1));
+  const std::string original = ReadFile(conversion.Input());
+  for (const char* name : {"doc.pdf", "doc.txt", "doc_Page_1.png", "doc_Page_1_1.png"}) {
+    fs::create_hard_link(conversion.Input(), conversion.OutputFolder() / name);
+  }
+  conversion.args.flags = XFlagOverwrite;
+  for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), XErrOutputOpen);
+  EXPECT_TRUE(ReadFile(conversion.Input()) == original);
+}
+
+TEST(Library, ExportsItsTwoFunctionsAndNothingElse) {
+  EXPECT_EQ(RunCommand("nm -D --defined-only -j " INKVALE_LIBRARY).output,
+            "ExportToAll\nGetFileInfo\n");
+}
+
+TEST(ExampleHost, FillsTheRecordFromItsOptions) {
+  const XScratchFolder folder;
+  const auto convert = [&](const std::string& arguments) {
+    return RunCommand("cd " + folder / "" + " && " INKVALE_CONVERT " " + arguments);
+  };
+  EXPECT_EQ(convert(INKVALE_SAMPLE " --count").output, "2\n");
+  EXPECT_EQ(convert(INKVALE_SAMPLE " new/sample.pdf").status, 0);
+  EXPECT_THAT(RunCommand("pdfinfo " + folder / "new/sample.pdf").output,
+              HasSubstr("576 x 408 pts"));
+  EXPECT_EQ(convert(INKVALE_SAMPLE " pages --format jpeg --pages 2").status, 0);
+  EXPECT_THAT(ListFolder(folder / "pages"), ElementsAre("sample_Page_2.jpg"));
+
+  const XCommandResult failure = convert("gone.xps gone.txt");
+  EXPECT_EQ(failure.status, 1);
+  EXPECT_THAT(failure.output, HasSubstr("cannot be opened (-101)"));
+  EXPECT_EQ(convert(INKVALE_SAMPLE " x --format gif").status, 2);
+}
+
+}  // namespace
+}  // namespace inkvale::test

@@ -1,0 +1,77 @@
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "base/utf8.h"
+#include "platform/unicode.h"
+
+namespace inkvale {
+namespace {
+
+TEST(Numbers, ReadTheLongestPrefixAndNeverInfinityOrNaN) {
+  const std::pair<std::string_view, double> cases[] = {
+      {"1.5e3,2", 1500}, {" +.5", 0.5}, {"-2.", -2},      {"1-2", 1}, {"1e", 1}, {"+-1", 0},
+      {"abc", 0},        {"1e999", 0},  {"-Infinity", 0}, {"nan", 0}, {"", 0}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(ReadReal(text), value) << text;
+  EXPECT_EQ(ReadInteger("816.9"), 816);
+  EXPECT_EQ(ReadInteger("-99999999999999999999999"), INT_MIN);
+}
+
+TEST(Utf8, DecodesValidSequencesAndSpendsOneByteOnOthers) {
+  const struct {
+    std::string_view bytes;
+    char32_t rune;
+    size_t used;
+  } cases[] = {{"é!", 0xE9, 2},
+               {"€", 0x20AC, 3},
+               {"😀", 0x1F600, 4},
+               {"\xC0\xAF", 0xFFFD, 1},
+               {"\xE2\x82", 0xFFFD, 1},
+               {"\x80", 0xFFFD, 1},
+               {"\xE2\x41\x41", 0xFFFD, 1},
+               {"\xF8\x80\x80\x80\x80", 0xFFFD, 1}};
+  for (const auto& c : cases) {
+    std::string_view text = c.bytes;
+    EXPECT_EQ(DecodeUtf8Rune(text), c.rune) << c.bytes;
+    EXPECT_EQ(c.bytes.size() - text.size(), c.used) << c.bytes;
+  }
+}
+
+TEST(Utf8, IsMadeFromWideStringsWithPairsCombined) {
+  EXPECT_EQ(ConvertToUtf8(L"aé€😀"), "aé€😀");
+  EXPECT_EQ(ConvertToUtf8(std::u16string{0xD83D, 0xDE00, 0xD83D, 'a'}), "😀\uFFFDa");
+  EXPECT_EQ(ConvertToUtf8(std::wstring(1, 0x110000)), "\uFFFD");
+}
+
+TEST(ParseW3cDate, ReadsEachPrecisionAndZone) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const std::pair<std::string_view, int64_t> cases[] = {
+      {"2001", 978307200},
+      {"2001-09", 999302400},
+      {"2001-09-09T01:46:40.25Z", 1'000'000'000},
+      {"2001-09-09T07:16:40+05:30", 1'000'000'000},
+      {"2001-09-08T22:16:40-03:30", 1'000'000'000},
+      {"2001-09-09T02:16:40+00:30", 1'000'000'000}};
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(ParseW3cDate(text), seconds) << text;
+}
+
+TEST(ParseW3cDate, SaysWhatIsWrong) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"1899", "year too early"},
+      {"2001-13", "invalid month number"},
+      {"2001-09-09T01:46", "invalid timezone"},
+      {"2001x", "invalid W3 date"},
+      {"soon", "no integer found"}};
+  for (const auto& [text, message] : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ParseW3cDate(text), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "Error  creating date");
+  }
+}
+
+}  // namespace
+}  // namespace inkvale

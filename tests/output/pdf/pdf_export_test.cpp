@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+
+#include "support/picture.h"
+
+namespace inkvale::test {
+namespace {
+
+using std::string;
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+class PdfExport : public testing::Test {
+ protected:
+  /// Exports at 96 dpi, where a point is a unit of the page.
+  void Export(const XTestPackage& package, const std::function<void(XExportArgs&)>& adjust = {}) {
+    conversion_.emplace(package);
+    if (adjust) adjust(conversion_->args);
+    ASSERT_EQ(conversion_->Run(XModePdf), 0);
+    EXPECT_TRUE(IsValidPdf(Pdf()));
+    EXPECT_THAT(conversion_->Outputs(), testing::ElementsAre("doc.pdf"));
+  }
+
+  string Pdf() const { return conversion_->Pdf(); }
+
+  /// What a tool prints, with runs of blanks made one.
+  string Ask(const string& tool, const string& filter = "cat") const {
+    return RunCommand(tool + " " + Pdf() + " | " + filter + " | tr -s ' '").output;
+  }
+
+ private:
+  std::optional<XConversion> conversion_;
+};
+
+string Entry(const string& title, const string& target) {
+  return "<OutlineEntry Description='" + title + "' OutlineTarget='Document.fdoc#" + target + "'/>";
+}
+
+TEST_F(PdfExport, DestinationsLinksAndBookmarksHoldInARangeOfMixedSizes) {
+  const string links =
+      "<Path Data='M10,20 H30 V40' FixedPage.NavigateUri='https://example.com/a/'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='#Placed'/>";
+  Export(XTestPackage()
+             .AddPage("", 100, 100, {"Outside"})
+             .AddPage(links, 200, 300, {"Unplaced"})
+             .AddPage("<Path Data='M30,40 H50 V60' Name='Placed'/>", 100, 500, {"Placed"})
+             .SetOutline(Entry("A", "Outside") + Entry("B", "Placed") + Entry("C", "2")),
+         [](XExportArgs& args) {
+           args.pageRangeKind = XRangeFirstToLast;
+           args.firstPage = 2;
+           args.lastPage = 3;
+         });
+  EXPECT_THAT(Ask("pdfinfo -l 2"),
+              AllOf(HasSubstr("1 size: 200 x 300"), HasSubstr("2 size: 100 x 500")));
+  EXPECT_EQ(Ask("pdfinfo -dests", "tail -n +2"),
+            " 1 [ XYZ 0 300 null ] \"Unplaced\"\n 2 [ XYZ 30 460 null ] \"Placed\"\n");
+  EXPECT_THAT(Ask("pdfinfo -url"), HasSubstr(" 1 Annotation https://example.com/a/\n"));
+  EXPECT_THAT(ReadFile(Pdf()), AllOf(HasSubstr("/Rect [10 280 30 260]"), HasSubstr("/D (Placed)")));
+  EXPECT_EQ(Ask("pdftohtml -xml -stdout", "grep '<item'"),
+            "<item>A</item>\n<item page=\"2\">B</item>\n<item page=\"1\">C</item>\n");
+}
+
+TEST_F(PdfExport, HasItsInformationEvenWhenTheOutlineIsDamaged) {
+  Export(XTestPackage().AddPage("").SetOutline("<").SetCoreProperties(
+      "<dc:title>Tïtle</dc:title><dc:creator>Me</dc:creator><cp:keywords>k</cp:keywords>"));
+  EXPECT_THAT(Ask("pdfinfo -rawdates"),
+              AllOf(HasSubstr("Title: Tïtle\n"), HasSubstr("Creator: Me\n"),
+                    HasSubstr("Keywords: k\n"), HasSubstr("Producer: Vantrel PDF Engine v1.0\n"),
+                    Not(HasSubstr("Subject")), ContainsRegex("ModDate: D:[0-9]{14}Z")));
+
+  Export(XTestPackage().AddPage("").SetCoreProperties("<"));
+  EXPECT_THAT(Ask("pdfinfo"), HasSubstr("Creator: Vantrel PDF Engine v1.0\n"));
+}
+
+TEST_F(PdfExport, EmbedsEachFontAndImageOnce) {
+  const string page = Glyphs("ink") + FilledWith(ImageBrush()) +
+                      FilledWith(ImageBrush("Viewport='0,0,20,20'")) +
+                      FilledWith(ImageBrush("Viewbox='5,5,9,9' Opacity='0.5'")) +
+                      FilledWith(ImageBrush("ImageSource='/Glass.png'"));
+  const std::pair<int, string> encodings[] = {{0, "image"}, {1, "jpeg"}, {2, "jpx"}};
+  for (const auto& [compression, encoding] : encodings) {
+    // The empty page makes the export let go of the images.
+    Export(XTestPackage().AddStandardParts().AddPage(page).AddPage("").AddPage(page),
+           [method = compression](XExportArgs& args) { args.pdfImageCompression = method; });
+    EXPECT_EQ(Ask("pdffonts", "grep -c DejaVu"), "1\n");
+    EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" && !seen[$11]++ { print $9 }'"),
+              encoding + "\nimage\n");
+    EXPECT_TRUE(IsNear(ShowPdf(Pdf(), 72, 3).At(90, 10), kGreen, 30));
+  }
+}
+
+TEST_F(PdfExport, DrawsAVeryThinStrokeOnePointWide) {
+  Export(PackageOf("<Path Data='M0,50.5 H100' Stroke='#000000' StrokeThickness='0.01'/>"));
+  const XPicture page = ShowPdf(Pdf(), 720);
+  EXPECT_EQ(page.At(500, 501), kBlack);
+  EXPECT_EQ(page.At(500, 511), kWhite);
+}
+
+TEST_F(PdfExport, KeepsTheRingsOfAGradientWhoseOriginIsOnItsCircle) {
+  Export(PackageOf(FilledWith(RadialBrush(
+      "SpreadMethod='Repeat' GradientOrigin='10,50' Center='20,50' RadiusX='10' RadiusY='10'"))));
+  // Along the axis a ring is 20 wide; poppler shows it in eight steps.
+  EXPECT_TRUE(IsNear(ShowPdf(Pdf()).At(75, 50), {185, 0, 70}, 32));
+}
+
+TEST(PdfFile, IsNotMadeWithoutAPage) {
+  XConversion conversion(XTestPackage().AddPage("").AddPart("Pages/1.fpage", "<Canvas/>"));
+  EXPECT_EQ(conversion.Run(XModePdf), XErrNotFixedPage);
+  EXPECT_TRUE(conversion.Outputs().empty());
+}
+
+}  // namespace
+}  // namespace inkvale::test

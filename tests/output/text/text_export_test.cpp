@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "support/conversion.h"
+
+namespace inkvale::test {
+namespace {
+
+using std::string;
+
+/// With "|" for each line end.
+string Extract(const string& markup) {
+  XConversion conversion(PackageOf(markup));
+  EXPECT_EQ(conversion.Run(XModeTextUtf8), 0);
+  return ReplaceAll(conversion.Text(), "\r\n", "|");
+}
+
+void ExpectTexts(const std::vector<std::pair<string, string>>& cases) {
+  for (const auto& [markup, text] : cases) EXPECT_EQ(Extract(markup), text) << markup;
+}
+
+// At the standard size of 20, "ab" is 24.95 wide.
+TEST(TextExport, FindsSpacesAndLinesFromWhereGlyphsStand) {
+  const string ab = Glyphs("ab", 0, 50);
+  ExpectTexts(
+      {{ab + Glyphs("c", 27, 50), "abc|"},
+       {ab + Glyphs("c", 35, 50), "ab c|"},
+       {Glyphs("ab ", 0, 50) + Glyphs("c", 90, 50), "ab c|"},
+       {ab + Glyphs("c", 25, 42), "abc|"},
+       {ab + Glyphs("c", 425, 50), "ab|c|"},
+       {ab + Glyphs("c", 25, 70), "ab|c|"},
+       {Glyphs("turned text", 0, 0, "RenderTransform='0,1,-1,0,50,0'"), "turned text|"},
+       {Glyphs("WiWi", 0, 0, "IsSideways='true' RenderTransform='0,1,-1,0,50,0'"), "WiWi|"}});
+}
+
+TEST(TextExport, KeepsEveryLetterOfALigature) {
+  ExpectTexts({{Glyphs("oﬃce"), "office|"},
+               {Glyphs("fine", 0, 50, "Indices='(2:1)5042'"), "fine|"},
+               {Glyphs("é!", 0, 50, "Indices='(1:2)72;690'"), "é!|"},
+               {Glyphs("سلام", 90, 50, "BidiLevel='1' Indices=';(2:1)5365'"), "سلام|"},
+               {Glyphs("", 0, 50, "Indices='68;69'"), "??|"}});
+}
+
+TEST(TextExport, PutsRightToLeftTextInReadingOrder) {
+  ExpectTexts({{Glyphs("שלום עולם", 90, 50, "BidiLevel='1'"), "שלום עולם|"},
+               {Glyphs("בָּא", 90, 50, "BidiLevel='1' Indices=';,0,-55;,0,-55'"), "בָּא|"},
+               {Glyphs("אבגab"), "גבאab|"}});
+}
+
+TEST(TextExport, ComposesAnAccentOnlyWithTheLetterUnderIt) {
+  ExpectTexts({{Glyphs("caf´e", 0, 50, "Indices=';;;,0'"), "café|"},
+               {Glyphs("˚a˚A", 0, 50, "Indices=',20;;,20'"), "å˚ A|"},
+               {Glyphs("x^e"), "x^e|"}});
+}
+
+TEST(TextExport, DropsTheFirstOfTwoPrintings) {
+  const string tiny = "FontRenderingEmSize='4'";
+  ExpectTexts(
+      {{Glyphs("hello", 10, 50) + Glyphs("hello", 11, 50), "hello|"},
+       // The gap between the two belongs to the second style, and stays with it.
+       {Glyphs("hello", 10, 50) + Glyphs("hello", 11, 50, "StyleSimulations='BoldSimulation'"),
+        " hello|"},
+       {Glyphs("hello", 10, 50) + Glyphs("world", 11, 50), "hello world|"},
+       {Glyphs("hello", 10, 50, tiny) + Glyphs("hello", 10, 50, tiny), "hello hello|"}});
+}
+
+TEST(TextExport, LeavesOutWhatIsNotText) {
+  ExpectTexts({{Glyphs("a  b &#9; c&#1;&#xE123;&#xF900;"), "a b \tc\uF900|"},
+               {Glyphs(" ", 0, 10) + Glyphs("a", 0, 50) + Glyphs(" b", 0, 90), "a|b|"}});
+}
+
+TEST(TextExport, WritesEitherEncodingWithItsMark) {
+  XConversion conversion(PackageOf(Glyphs("é😀")));
+  ASSERT_EQ(conversion.Run(XModeTextUtf8), 0);
+  EXPECT_EQ(ReadFile(conversion.TextFile()), "\uFEFFé😀\r\n");
+  ASSERT_EQ(conversion.Run(XModeTextUtf16), 0);
+  EXPECT_EQ(ReadFile(conversion.TextFile()), string("\xFF\xFE\xE9\0\x3D\xD8\0\xDE\r\0\n\0", 12));
+}
+
+TEST(TextExport, ReadsNoImage) {
+  XConversion conversion(PackageOf(FilledWith(ImageBrush("ImageSource='/gone'"))));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(conversion.Run(XModeTextUtf8), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
+}  // namespace inkvale::test

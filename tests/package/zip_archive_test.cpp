@@ -1,0 +1,71 @@
+#include "package/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "support/files.h"
+#include "support/package_builder.h"
+
+namespace inkvale::test {
+namespace {
+
+const std::string kContent = Series(2000, [](int i) { return std::to_string(i * i); });
+
+/// The part, or the code that opening or reading gave.
+std::string Read(const std::string& zip, std::string_view name) {
+  const XScratchFolder folder;
+  WriteFile(folder / "a.zip", zip);
+  std::string part;
+  const auto code = CatchError(
+      [&] { part = AsText(XZipArchive(*XFile::OpenForReading(folder / "a.zip")).ReadPart(name)); });
+  return code ? std::to_string(*code) : part;
+}
+
+TEST(ZipArchive, ReadsEveryFormOfEntry) {
+  const XParts parts = {{"Dir/Whole", kContent},           {"Empty", ""},
+                        {"Split/[0].piece", "one "},       {"Split/[1].piece", ""},
+                        {"Split/[2].last.piece", "three"}, {"Broken/[0].piece", "one"}};
+  const std::string comment = Repeat("c", 65535);
+  for (const XZipOptions& options : std::vector<XZipOptions>{
+           {}, {.deflate = true}, {.deflate = true, .zip64 = true}, {.comment = comment}}) {
+    const std::string zip = MakeZip(parts, options);
+    EXPECT_EQ(Read(zip, "/dir/WHOLE"), kContent);
+    EXPECT_EQ(Read(zip, "Empty"), "");
+    EXPECT_EQ(Read(zip, "/Split"), "one three");
+    EXPECT_EQ(Read(zip, "/Broken"), "-99");
+    EXPECT_EQ(Read(zip, "/Dir"), "-95");
+  }
+}
+
+TEST(ZipArchive, GivesTheCodeOfEachDamage) {
+  constexpr auto kLocal = "PK\3\4", kEntry = "PK\1\2", kEnd = "PK\5\6";
+  const struct {
+    XZipOptions options;
+    const char* record;
+    size_t offset;
+    std::string bytes;
+    XErrorCode code;
+  } cases[] = {
+      {{}, kLocal, 0, "X", XErrZipLocalSignature},
+      {{}, kLocal, 8, LittleEndian(12, 2), XErrZipMethod},
+      {{}, kEntry, 0, "X", XErrZipCentralDirectory},
+      {{}, kEntry, 24, LittleEndian(kContent.size() + 1, 4), XErrZip64Value},
+      {{}, kEntry, 20, Repeat(LittleEndian(1 << 20, 4), 2), XErrZip64Value},
+      {{}, kEntry, 24, LittleEndian(0x80000000, 4), XErrZip64Value},
+      {{}, kEnd, 10, LittleEndian(60000, 2), XErrZip64Value},
+      {{}, kEnd, 10, LittleEndian(0xFFFF, 2), XErrZip64Locator},
+      {{.deflate = true}, kEntry, 24, LittleEndian(100, 4), XErrInflate},
+      {{.deflate = true}, kEntry, 24, LittleEndian(100'000'000, 4), XErrZip64Value},
+      {{.deflate = true}, kLocal, 31, "\xFF", XErrInflate},
+      {{.zip64 = true}, "PK\6\6", 0, "X", XErrZip64EndSignature},
+      {{.zip64 = true}, "PK\6\6", 24, LittleEndian(1LL << 32, 8), XErrZip64Value},
+  };
+  for (const auto& c : cases) {
+    std::string zip = MakeZip({{"a", kContent}}, c.options);
+    zip.replace(zip.rfind(c.record) + c.offset, c.bytes.size(), c.bytes);
+    EXPECT_EQ(Read(zip, "a"), std::to_string(c.code)) << "case " << &c - cases;
+  }
+}
+
+}  // namespace
+}  // namespace inkvale::test

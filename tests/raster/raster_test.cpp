@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+
+#include <numbers>
+#include <numeric>
+#include <random>
+
+#include "raster/flatten.h"
+#include "raster/image_painter.h"
+#include "raster/image_scaler.h"
+#include "raster/raster_device.h"
+#include "support/printing.h"
+
+namespace inkvale::test {
+namespace {
+
+using testing::ElementsAre;
+using XSamples = std::vector<int>;
+
+XPathData Polyline(const std::vector<XPoint>& points) {
+  XPathData path;
+  path.MoveTo(points.front());
+  for (const XPoint p : std::span(points).subspan(1)) path.LineTo(p);
+  return path;
+}
+
+XPixmap Coverage(XEdgeList& edges, XFillRule rule) {
+  XPixmap mask = NewPixmapWithBbox(nullptr, edges.Scissor());
+  XScanConverter().ScanConvertAA(edges, rule, mask, nullptr);
+  return mask;
+}
+
+XPixmap Fill(const XPathData& path, XFillRule rule, const XIntRect& box) {
+  XEdgeList edges;
+  edges.Reset(box);
+  FlattenFillPath(path, {}, edges);
+  return Coverage(edges, rule);
+}
+
+XSamples SamplesOf(const XPixmap& pixmap) {
+  return {pixmap.Samples().begin(), pixmap.Samples().end()};
+}
+
+/// Counts each sample on its own, with the edges stepped by Bresenham's integer scheme.
+XSamples CountSamples(const std::vector<XPoint>& polygon, XFillRule rule, int size) {
+  std::vector<std::vector<int>> windings(size * 15, std::vector<int>(size * 17));
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const XPoint p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+    int x0 = static_cast<int>(p.x * 17), y0 = static_cast<int>(p.y * 15);
+    int x1 = static_cast<int>(q.x * 17), y1 = static_cast<int>(q.y * 15);
+    const int winding = y0 < y1 ? 1 : -1;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    const int height = y1 - y0, width = std::abs(x1 - x0), direction = x1 > x0 ? 1 : -1;
+    for (int y = y0, x = x0, error = x1 >= x0 ? 0 : 1 - height; y < y1; ++y) {
+      windings[y][x] += winding;
+      for (error += width; error > 0; error -= height) x += direction;
+    }
+  }
+  XSamples counts(size * size);
+  for (int y = 0; y < size * 15; ++y) {
+    for (int x = 0, winding = 0; x < size * 17; ++x) {
+      winding += windings[y][x];
+      counts[y / 15 * size + x / 17] += rule == XFillRule::EvenOdd ? winding & 1 : winding != 0;
+    }
+  }
+  return counts;
+}
+
+TEST(ScanConverter, CountsExactlyTheSamplesInside) {
+  constexpr int kSize = 70;
+  std::minstd_rand random;
+  // The largest has enough edges in a row to be scanned without sorting.
+  for (const int corners : {3, 5, 12, 40, 900}) {
+    std::vector<XPoint> polygon(corners);
+    for (XPoint& p : polygon)
+      p = XPoint{static_cast<double>(random() % 7000), static_cast<double>(random() % 7000)} / 100;
+    for (const XFillRule rule : {XFillRule::EvenOdd, XFillRule::NonZero}) {
+      EXPECT_TRUE(SamplesOf(Fill(Polyline(polygon), rule, {0, 0, kSize, kSize})) ==
+                  CountSamples(polygon, rule, kSize))
+          << corners;
+    }
+  }
+}
+
+TEST(ScanConverter, KeepsAShapeFilledUpToTheScissor) {
+  const XPixmap mask =
+      Fill(XPathData::Rectangle({-1e12, -5, 10.5, 1e12}), XFillRule::NonZero, {8, 0, 12, 1});
+  EXPECT_THAT(SamplesOf(mask), ElementsAre(255, 255, 120, 0));
+}
+
+TEST(Stroker, CoversTheAreaThatThePenSweeps) {
+  using enum XLineCap;
+  constexpr double kDisc = std::numbers::pi * 100;
+  const std::vector<XPoint> line = {{50, 50}, {150, 50}};
+  const std::vector<XPoint> corner = {{50, 50}, {150, 50}, {150, 150}};
+  const struct {
+    std::vector<XPoint> points;
+    XStrokeState stroke;
+    double area;
+  } cases[] = {
+      {line, {.lineWidth = 20}, 2000},
+      {line, {.startCap = Square, .endCap = Triangle, .lineWidth = 20}, 2300},
+      {line, {.startCap = Round, .endCap = Round, .lineWidth = 20}, 2000 + kDisc},
+      {line, {.lineWidth = 0.01}, 100},
+      {{{50, 50}, {50, 50}}, {.startCap = Round, .lineWidth = 20}, kDisc},
+      {{{50, 50}, {50, 50}}, {.lineWidth = 20}, 0},
+      {corner, {.lineWidth = 20}, 4000},
+      {corner, {.lineJoin = XLineJoin::Bevel, .lineWidth = 20}, 3950},
+      {corner, {.lineJoin = XLineJoin::Round, .lineWidth = 20}, 3900 + kDisc / 4},
+      // The miter is cut off at the limit: 4.14 short of its tip.
+      {corner, {.lineWidth = 20, .miterLimit = 1}, 4000 - 4.142 * 4.142},
+      {line, {.lineWidth = 20, .dashArray = {30, 10}}, 1600},
+      {line, {.lineWidth = 20, .dashPhase = 30, .dashArray = {30, 10}}, 1400},
+      {line, {.dashCap = Triangle, .lineWidth = 20, .dashArray = {30, 30}}, 1200 + 200},
+      {line, {.lineWidth = 20, .dashArray = {0.1, 0.1}}, 2000},
+      {{{-4e8, 50}, {4e8, 50}}, {.lineWidth = 20, .dashArray = {30, 10}}, 3000},
+  };
+  for (const auto& c : cases) {
+    XEdgeList edges;
+    edges.Reset({0, 0, 200, 200});
+    FlattenStrokePath(Polyline(c.points), c.stroke, {}, edges);
+    const XSamples coverage = SamplesOf(Coverage(edges, XFillRule::NonZero));
+    // Round parts are polygons inside their circles, 4% smaller at this size.
+    const bool isRound = c.stroke.startCap == Round || c.stroke.lineJoin == XLineJoin::Round;
+    EXPECT_NEAR(std::accumulate(coverage.begin(), coverage.end(), 0.0) / 255, c.area,
+                isRound ? 13 : 2)
+        << "case " << &c - cases;
+  }
+}
+
+/// A gray pixmap from pairs of gray and alpha.
+XPixmap Gray(int width, const XSamples& samples) {
+  XPixmap pixmap(&GetDeviceGray(), width, std::ssize(samples) / 2 / width);
+  std::copy(samples.begin(), samples.end(), pixmap.Row(0));
+  return pixmap;
+}
+
+TEST(SpanPainter, FollowsTheByteFormulas) {
+  XPixmap pixel = Gray(1, {0, 255});
+  XColorPainter<2>({{255, 255}, 255}).PaintPixel(pixel.Row(0), 128);
+  EXPECT_THAT(SamplesOf(pixel), ElementsAre(128, 255));
+
+  uint8_t mask = 128;
+  XMaskPainter::PaintPixel(&mask, 128);
+  EXPECT_EQ(mask, 191);
+
+  // At half opacity: an opaque source, and a white one of half alpha over white and over black.
+  XPixmap row = Gray(3, {100, 255, 255, 255, 0, 255});
+  PaintSpanWithAlpha(row.Row(0), Gray(3, {200, 255, 128, 128, 128, 128}).Row(0), 2, 3, 128);
+  EXPECT_THAT(SamplesOf(row), ElementsAre(150, 255, 255, 255, 64, 255));
+}
+
+TEST(ImageScaler, WeighsByTheCubicFilter) {
+  // The weights are 128, 108, 20 and 20, 128, 108.
+  const XPixmap row = Gray(4, {200, 255, 100, 255, 0, 255, 50, 255});
+  EXPECT_THAT(SamplesOf(*ScalePixmap(row, {0, 0}, {2, 1})), ElementsAre(142, 255, 29, 255));
+  EXPECT_THAT(SamplesOf(*ScalePixmap(row, {2, 0}, {-2, 1})), ElementsAre(29, 255, 142, 255));
+  EXPECT_THAT(SamplesOf(*ScalePixmap(row, {2, 0}, {-2, 1}, {1, 0, 9, 9})), ElementsAre(142, 255));
+  const XPixmap column = Gray(1, SamplesOf(row));
+  EXPECT_THAT(SamplesOf(*ScalePixmap(column, {0, 0}, {1, 2})), ElementsAre(142, 255, 29, 255));
+
+  XPixmap rgb(&GetDeviceRgb(), 4, 1);
+  for (int x = 0; x < 4; ++x)
+    std::copy_n(std::array<int, 4>{row.Row(0)[2 * x], 0, 7, 255}.data(), 4, rgb.PixelAt(x, 0));
+  EXPECT_THAT(SamplesOf(*ScalePixmap(rgb, {0, 0}, {2, 1})),
+              ElementsAre(142, 0, 7, 255, 29, 0, 7, 255));
+
+  EXPECT_FALSE(ScalePixmap(row, {0, 0}, {2e7, 1}));
+  EXPECT_FALSE(ScalePixmap(row, {0, 0}, {2, 1}, {5, 5, 9, 9}));
+}
+
+TEST(ImageScaler, KeepsAFlatImageFlatAtAnyReduction) {
+  const XPixmap flat = Gray(3000, XSamples(6000, 255));
+  for (const int width : {1000, 10, 3}) {
+    EXPECT_EQ(SamplesOf(*ScalePixmap(flat, {}, {static_cast<double>(width), 1})),
+              XSamples(2 * width, 255));
+  }
+  const XPixmap between = *ScalePixmap(flat, {10.25, 0}, {10.5, 1});
+  EXPECT_EQ(between.Bounds(), (XIntRect{10, 0, 21, 1}));
+  EXPECT_LT(between.Row(0)[1], 230) << "the first pixel is covered in part";
+}
+
+TEST(ImagePainter, InterpolatesWhenEnlargingAndReachesTheFarEnd) {
+  const XPixmap image = Gray(2, {0, 255, 200, 255});
+  XPixmap page(&GetDeviceRgb(), 70'000, 1);
+  PaintImage(page, page.Bounds(), image, ScaleMatrix(4, 1), 255);
+  EXPECT_THAT(std::vector(page.Row(0), page.Row(0) + 8),
+              ElementsAre(50, 50, 50, 255, 150, 150, 150, 255));
+
+  PaintImage(page, page.Bounds(), image, {60'000, 0, 0, 1, 5'000, 0}, 255);
+  EXPECT_EQ(page.PixelAt(4'999, 0)[3], 0);
+  EXPECT_EQ(page.PixelAt(5'000, 0)[3], 255);
+  EXPECT_EQ(page.PixelAt(20'000, 0)[0], 100);
+  EXPECT_EQ(page.PixelAt(64'999, 0)[3], 255);
+}
+
+TEST(RasterDevice, ARectangularClipTakesInWholePixels) {
+  XPixmap page(&GetDeviceRgb(), 6, 1);
+  XMDrawingContext device(page);
+  device.ClipPath(XPathData::Rectangle({1.9, 0, 4, 1}), XFillRule::NonZero, {}, XRect::Infinite());
+  device.FillPath(XPathData::Rectangle({0, 0, 6, 1}), XFillRule::NonZero, {}, {.values = {0.5}});
+  device.PopClip();
+  XSamples red;
+  for (int x = 0; x < 6; ++x) red.push_back(*page.PixelAt(x, 0));
+  EXPECT_THAT(red, ElementsAre(0, 127, 127, 127, 127, 0));
+}
+
+}  // namespace
+}  // namespace inkvale::test
