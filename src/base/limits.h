@@ -68,10 +68,10 @@ inline constexpr int64_t kMaxGlyphCacheBytes = kMiB;
 /// choice, and not with the page size, which is the document's.
 inline constexpr int64_t kMaxPageBytesAt96Dpi = 512 * kMiB;
 
-/// The clip, mask and tile layers that are open at once, where the page image is smaller. A larger
-/// page may have kMaxLayerPages times its own size.
-inline constexpr int64_t kMaxLayerBytes = 384 * kMiB;
-inline constexpr int64_t kMaxLayerPages = 6;
+/// The clip, mask and tile layers that are open at once, at 96 dpi or less. This too grows with the
+/// resolution, up to kMaxLayerPages times the page image.
+inline constexpr int64_t kMaxLayerBytesAt96Dpi = 448 * kMiB;
+inline constexpr int64_t kMaxLayerPages = 16;
 
 /// A side of a page image. Coordinates are clamped to this, so that they fit fixed-point numbers.
 inline constexpr int kMaxPixelCoordinate = 1 << 20;

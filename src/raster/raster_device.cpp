@@ -21,6 +21,13 @@ constexpr int kLayerPixelBytes = 5;
 constexpr int kImageBandHeight = 128;
 constexpr double kPixelsWorthSaving = 512 * 512;
 
+int64_t MaxLayerBytes(const XPixmap& page) {
+  const double scale = page.Resolution().x / kUnitsPerInch;
+  const auto ofPages = static_cast<double>(kMaxLayerPages * std::ssize(page.Samples()));
+  const double grown = std::min(ofPages, kMaxLayerBytesAt96Dpi * scale * scale);
+  return std::max(kMaxLayerBytesAt96Dpi, static_cast<int64_t>(grown));
+}
+
 int ToAlphaByte(double alpha) { return static_cast<int>(ClampToUnit(alpha) * 255); }
 
 double QuantizeOffset(double offset) {
@@ -29,8 +36,7 @@ double QuantizeOffset(double offset) {
 
 }  // namespace
 
-XMDrawingContext::XMDrawingContext(XPixmap& target)
-    : maxLayerBytes_(std::max(kMaxLayerBytes, kMaxLayerPages * std::ssize(target.Samples()))) {
+XMDrawingContext::XMDrawingContext(XPixmap& target) : maxLayerBytes_(MaxLayerBytes(target)) {
   stack_.push_back({target.Bounds(), &target});
 }
 

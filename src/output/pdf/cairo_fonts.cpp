@@ -3,6 +3,8 @@
 #include <cairo-ft.h>
 
 #include <tuple>
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include "base/error.h"
 
@@ -12,10 +14,22 @@ namespace {
 /// How many scaled fonts cairo keeps for the process after their last use.
 constexpr int kCairoHoldovers = 256;
 
-/// cairo decides when a face dies, so the face owns all that it reads.
+/// cairo parses PostScript outlines itself to subset them, and aborts on some damage. A face that
+/// does not own to having tables is embedded from the outlines that FreeType has read instead.
+void HidePostScriptTables(FT_Face face) {
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_CFF, 0, nullptr, &length) == 0) {
+    face->face_flags &= ~FT_FACE_FLAG_SFNT;
+  }
+}
+
+/// cairo decides when a face dies, so the face owns all that it reads. Null for a font that is
+/// not OpenType.
 XCairoFontFace MakeFontFace(const XFont& font) {
   static constexpr cairo_user_data_key_t kOwner{};
   auto owned = std::make_unique<XFreeTypeFace>(font.NewFtFace());
+  if (!FT_IS_SFNT(owned->Get())) return nullptr;
+  HidePostScriptTables(owned->Get());
   XCairoFontFace face(cairo_ft_font_face_create_for_ft_face(owned->Get(), 0));
   const auto release = [](void* data) {
     std::default_delete<XFreeTypeFace>()(static_cast<XFreeTypeFace*>(data));
@@ -44,10 +58,11 @@ void DisplaceHeldFonts() {
 }  // namespace
 
 XCairoFonts::~XCairoFonts() {
-  if (!faces_.empty()) DisplaceHeldFonts();
+  if (HasAny()) DisplaceHeldFonts();
 }
 
 cairo_font_face_t* XCairoFonts::GetFontFace(const XFont& font) {
+  if (form_ == XPdfTextForm::Outlines) return nullptr;
   const auto [entry, isNew] = faces_.try_emplace(&font);
   XCairoFontFace& face = entry->second;
   if (isNew) CatchError([&] { face = MakeFontFace(font); });

@@ -81,10 +81,11 @@ double PageSide(double points) {
 /// One PDF file, from its first page on.
 class XPdfDocument {
  public:
-  XPdfDocument(const XExportJob& job, int firstPageIndex)
+  XPdfDocument(const XExportJob& job, int firstPageIndex, XPdfTextForm textForm)
       : output_(RequireNotInput(job, job.outputPath)),
         sink_(job.outputPath),
         firstPageIndex_(firstPageIndex),
+        fonts_(textForm),
         images_(job.args.pdfImageCompression, job.args.quality),
         surface_(cairo_pdf_surface_create_for_stream(XCairoSink::Write, &sink_, 1, 1)) {}
 
@@ -99,6 +100,10 @@ class XPdfDocument {
       AddNamedDestinations(page);
       AddPageLinks(page);
       device.ShowPage();
+    } catch (XErrorCode code) {
+      hasCairoFailed_ = code == XErrOutputOpen;
+      DiscardPage();
+      throw;
     } catch (...) {
       DiscardPage();
       throw;
@@ -136,10 +141,13 @@ class XPdfDocument {
 
   void Finish() {
     cairo_surface_finish(surface_.get());
-    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) throw XErrOutputOpen;
+    hasCairoFailed_ |= cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS;
+    if (hasCairoFailed_) throw XErrOutputOpen;
     WritePdfWithStructure(sink_.Finish(), structure_, output_);
     output_.Finish();
   }
+
+  bool MayHaveFailedOnAFont() const { return hasCairoFailed_ && fonts_.HasAny(); }
 
  private:
   /// A link target that no element bears leads to the top of its page.
@@ -149,12 +157,14 @@ class XPdfDocument {
     }
   }
 
+  /// The last link comes first.
   void AddPageLinks(const XPage& page) {
-    for (auto link = page.links.rbegin(); link != page.links.rend(); ++link) {
-      if (const auto* named = std::get_if<XNamedDestination>(&link->destination)) {
-        structure_.AddGoToLink(link->bounds, named->name);
-      } else if (const auto* address = std::get_if<XURIDestination>(&link->destination)) {
-        structure_.AddUriLink(link->bounds, address->uri);
+    for (size_t i = page.links.size(); i-- > 0;) {
+      const XPageLink& link = page.links[i];
+      if (const auto* named = std::get_if<XNamedDestination>(&link.destination)) {
+        structure_.AddGoToLink(link.bounds, named->name);
+      } else if (const auto* address = std::get_if<XURIDestination>(&link.destination)) {
+        structure_.AddUriLink(link.bounds, address->uri);
       }
     }
   }
@@ -170,6 +180,7 @@ class XPdfDocument {
   XOutputFile output_;
   XCairoSink sink_;
   int firstPageIndex_;
+  bool hasCairoFailed_ = false;
   XPdfStructure structure_;
   XCairoFonts fonts_;
   XCairoImages images_;
@@ -177,15 +188,13 @@ class XPdfDocument {
   XCairoSurface surface_;
 };
 
-}  // namespace
-
-void ExportPdf(const XExportJob& job) {
-  XPageWalk walk(job, job.args.resolution);
+/// Returns false, leaving no file, when it is worth trying again with the text as outlines.
+bool WritePdf(const XExportJob& job, XPageWalk& walk, XPdfTextForm textForm) {
   std::optional<XPdfDocument> pdf;
   XFirstError error;
   error.Try([&] {
     walk.Run(XOnCancel::LeaveEmpty, [&](XPage& page) {
-      if (!pdf) pdf.emplace(job, page.index);
+      if (!pdf) pdf.emplace(job, page.index, textForm);
       pdf->AddPage(page, walk.Settings());
     });
     if (!pdf) return;
@@ -197,7 +206,16 @@ void ExportPdf(const XExportJob& job) {
     });
   });
   if (pdf) error.Try([&] { pdf->Finish(); });
+  if (pdf && pdf->MayHaveFailedOnAFont()) return false;
   error.ThrowIfAny();
+  return true;
+}
+
+}  // namespace
+
+void ExportPdf(const XExportJob& job) {
+  XPageWalk walk(job, job.args.resolution);
+  if (!WritePdf(job, walk, XPdfTextForm::Fonts)) WritePdf(job, walk, XPdfTextForm::Outlines);
 }
 
 }  // namespace inkvale
