@@ -64,12 +64,17 @@ inline constexpr int64_t kMaxGlyphCacheBytes = kMiB;
 
 // --- The raster renderer
 
-/// A page image at 96 dpi or less. The allowance grows with the resolution, which is the host's
-/// choice, and not with the page size, which is the document's.
+/// A limit "at 96 dpi" grows with the resolution, which is the host's choice, and not with the page
+/// size, which is the document's.
+constexpr double GrowLimit(int64_t limitAt96Dpi, double resolution) {
+  const double scale = resolution > 96 ? resolution / 96 : 1;
+  return static_cast<double>(limitAt96Dpi) * scale * scale;
+}
+
+/// A page image.
 inline constexpr int64_t kMaxPageBytesAt96Dpi = 512 * kMiB;
 
-/// The clip, mask and tile layers that are open at once, at 96 dpi or less. This too grows with the
-/// resolution, up to kMaxLayerPages times the page image.
+/// The clip, mask and tile layers that are open at once. It grows up to kMaxLayerPages page images.
 inline constexpr int64_t kMaxLayerBytesAt96Dpi = 448 * kMiB;
 inline constexpr int64_t kMaxLayerPages = 16;
 
@@ -79,11 +84,11 @@ inline constexpr int kMaxPixelCoordinate = 1 << 20;
 /// The edges of one shape; a stroke has several for each point of its path.
 inline constexpr size_t kMaxEdges = 6'000'000;
 
-/// The sample rows that edges cross on one page, summed; a few seconds of scanning. Each shape has
-/// kFreeEdgeRows that do not count, so that a page may have any number of ordinary ones.
+/// The sample rows that the edges of one shape cross, summed; a few seconds of scanning.
 inline constexpr int64_t kMaxEdgeRows = int64_t{1} << 31;
-inline constexpr int64_t kFreeEdgeRows = 1 << 20;
-
+/// All painting of one page, in rough nanoseconds: enough to fill a letter page 60,000 times. The
+/// costs are in paint_costs.h.
+inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{1} << 35;
 /// The dashes and outline segments of one stroke, and the sample rows that they cross. With more,
 /// the dashes are too dense to tell from a solid line, and it is drawn as one.
 inline constexpr int64_t kMaxDashSegments = 4'000'000;
@@ -105,7 +110,7 @@ inline constexpr int kMaxElementDepth = 384;
 inline constexpr size_t kMaxBrushDepth = 16;
 
 /// The work of one page, in units of one byte of markup read again; some seconds in all.
-/// Resources and brushes let a small page ask for any amount. The costs are in work_budget.h.
+/// Resources and brushes let a small page ask for any amount. The costs are in work_costs.h.
 inline constexpr int64_t kMaxPageWork = 256 * kMiB;
 
 /// The cells of a tile that a page image draws one by one; more are copies of one drawing.
@@ -136,10 +141,9 @@ inline constexpr size_t kMaxDuplicateCandidates = 256;
 /// Masks and tiles inside one another. cairo writes them recursively.
 inline constexpr size_t kMaxPdfGroupDepth = 24;
 
-/// The shapes, runs, brushes and clips of one page. cairo holds about 1 KiB for each until the page
-/// is done.
+/// What one page may hold, counted in plain shapes, for each of which cairo keeps about 1 KiB until
+/// the page is done. The costs of other things are in cairo_support.h.
 inline constexpr int kMaxPdfPageOperations = 700'000;
-
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 

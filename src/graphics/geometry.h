@@ -72,6 +72,10 @@ struct XIntRect {
   /// The sides must be less than 2^31 apart, as they are in any part of a pixmap.
   constexpr int Width() const { return x1 - x0; }
   constexpr int Height() const { return y1 - y0; }
+  /// For sides of any distance.
+  constexpr double Area() const {
+    return (static_cast<double>(x1) - x0) * (static_cast<double>(y1) - y0);
+  }
 
   friend constexpr bool operator==(const XIntRect&, const XIntRect&) = default;
 };

@@ -1,5 +1,8 @@
 #include "graphics/pixmap.h"
 
+#include <functional>
+
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/limits.h"
 #include "platform/memory.h"
@@ -51,9 +54,13 @@ void XPixmap::ApplyAlpha(int alpha) {
 }
 
 bool XPixmap::IsOpaque() const {
-  const std::span<const uint8_t> samples = Samples();
-  for (size_t i = components_ - 1; i < samples.size(); i += components_) {
-    if (samples[i] != 255) return false;
+  // Whole rows, and not just their alphas, because that is done many bytes at a time.
+  XBytes common(Stride(), 255);
+  for (int y = 0; y < height_; ++y) {
+    std::transform(common.begin(), common.end(), Row(y), common.begin(), std::bit_and<uint8_t>());
+  }
+  for (size_t i = components_ - 1; i < common.size(); i += components_) {
+    if (common[i] != 255) return false;
   }
   return true;
 }
@@ -78,10 +85,6 @@ XPixmap NewAlphaFromGray(const XPixmap& gray) {
     source += 2;
   }
   return alpha;
-}
-
-void StripAlpha(uint8_t* destination, const uint8_t* source, size_t count) {
-  for (size_t i = 0; i < count; ++i) std::copy_n(source + 4 * i, 3, destination + 3 * i);
 }
 
 }  // namespace inkvale

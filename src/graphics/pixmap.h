@@ -96,7 +96,4 @@ XPixmap NewPixmapWithBbox(const XColorSpace* colorSpace, const XIntRect& box,
 /// The alpha of a gray pixmap, as a pixmap of its own with the same bounds.
 XPixmap NewAlphaFromGray(const XPixmap& gray);
 
-/// Copies `count` pixels of four bytes without their fourth.
-void StripAlpha(uint8_t* destination, const uint8_t* source, size_t count);
-
 }  // namespace inkvale

@@ -1,11 +1,13 @@
 #include "interpreter/document_resources.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "base/numbers.h"
 #include "graphics/codecs/decode_image.h"
 #include "graphics/colour/convert_pixmap.h"
+#include "interpreter/work_costs.h"
 #include "package/uri.h"
 
 namespace inkvale {
@@ -34,9 +36,31 @@ bool IsObfuscatedFont(std::string_view partName) {
          partName.find(".ODTTF") != std::string_view::npos;
 }
 
+/// Runs `load`, which gives a pointer. A failure gives null, and is charged by the time that it
+/// took.
+template <class Load>
+auto TryLoading(XWorkBudget& budget, Load load) {
+  const auto start = std::chrono::steady_clock::now();
+  decltype(load()) loaded;
+  CatchError([&] { loaded = load(); });
+  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+  if (!loaded) budget.Spend(work::kWastedSecond * taken.count());
+  return loaded;
+}
+
+std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr) {
+  if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
+  std::optional<XPixmap> pixmap = DecodeImage(part);
+  if (!pixmap) return nullptr;
+  if (pixmap->ColorSpace() != &GetDeviceGray() && pixmap->ColorSpace() != &GetDeviceRgb()) {
+    pixmap = ConvertPixmap(*pixmap, GetDeviceRgb());
+  }
+  return std::make_shared<const XImage>(std::move(name), std::move(*pixmap));
+}
+
 }  // namespace
 
-XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
+XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget) {
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
@@ -46,21 +70,18 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
   const auto [entry, isNew] = fonts_.try_emplace(std::move(key));
   if (isNew) {
     if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
-    entry->second = LoadFont(name, faceIndex, style);
+    entry->second = TryLoading(budget, [&] { return LoadFont(name, faceIndex, style); });
   }
   return entry->second.get();
 }
 
 std::unique_ptr<XFont> XDocumentResources::LoadFont(std::string_view name, int faceIndex,
                                                     XFontStyle style) {
-  std::unique_ptr<XFont> font;
-  CatchError([&] {
-    std::shared_ptr<const XBytes> file = ReadFontFile(name);
-    if (!file) return;
-    if (!freeType_) freeType_ = std::make_shared<XFreeTypeLibrary>();
-    font = std::make_unique<XFont>(XFreeTypeFace(freeType_, std::move(file), faceIndex), style);
-    fontBytes_ += kOpenFontBytes;
-  });
+  std::shared_ptr<const XBytes> file = ReadFontFile(name);
+  if (!file) return nullptr;
+  if (!freeType_) freeType_ = std::make_shared<XFreeTypeLibrary>();
+  auto font = std::make_unique<XFont>(XFreeTypeFace(freeType_, std::move(file), faceIndex), style);
+  fontBytes_ += kOpenFontBytes;
   return font;
 }
 
@@ -81,23 +102,15 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
   if (const auto* cached = images_.Find(key)) return *cached;
 
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
-  std::shared_ptr<const XImage> image;
-  CatchError([&] { image = LoadImage(name, allowJpegXr); });
+  size_t partBytes = 0;
+  std::shared_ptr<const XImage> image = TryLoading(budget, [&] {
+    const XBytes part = document_.Archive().ReadPart(name);
+    partBytes = part.size();
+    return LoadImage(key, part, allowJpegXr);
+  });
   const size_t byteCount = image ? image->GetPixmap().Samples().size() : 0;
-  budget.Spend(work::kImageByte * static_cast<double>(byteCount));
+  budget.Spend(work::kResourceByte * static_cast<double>(std::max(partBytes, byteCount)));
   return images_.Insert(key, std::move(image), byteCount);
-}
-
-std::shared_ptr<const XImage> XDocumentResources::LoadImage(const std::string& name,
-                                                            bool allowJpegXr) {
-  const XBytes part = document_.Archive().ReadPart(name);
-  if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
-  std::optional<XPixmap> pixmap = DecodeImage(part);
-  if (!pixmap) return nullptr;
-  if (pixmap->ColorSpace() != &GetDeviceGray() && pixmap->ColorSpace() != &GetDeviceRgb()) {
-    pixmap = ConvertPixmap(*pixmap, GetDeviceRgb());
-  }
-  return std::make_shared<const XImage>(ToLower(name), std::move(*pixmap));
 }
 
 const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
@@ -107,7 +120,7 @@ const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
 
   if (profiles_.size() == kMaxCachedProfiles) profiles_.clear();
   const XBytes profile = document_.Archive().ReadPart(name);
-  budget.Spend(work::kColorProfile);
+  budget.Spend(work::kColorProfile + work::kResourceByte * static_cast<double>(profile.size()));
   return profiles_.try_emplace(key, profile).first->second;
 }
 

@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "base/page_cache.h"
+#include "base/work_budget.h"
 #include "graphics/colour/icc_color_space.h"
 #include "graphics/fonts/font.h"
 #include "graphics/image.h"
-#include "interpreter/work_budget.h"
 #include "package/document_context.h"
 
 namespace inkvale {
@@ -24,7 +24,7 @@ class XDocumentResources {
 
   /// `uri` may end in "#" and the index of a face. Null when the font cannot be read; otherwise
   /// valid as long as this object.
-  XFont* FindFont(std::string_view uri, XFontStyle style);
+  XFont* FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget);
 
   /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
@@ -39,7 +39,6 @@ class XDocumentResources {
  private:
   std::unique_ptr<XFont> LoadFont(std::string_view name, int faceIndex, XFontStyle style);
   std::shared_ptr<const XBytes> ReadFontFile(std::string_view name);
-  std::shared_ptr<const XImage> LoadImage(const std::string& name, bool allowJpegXr);
 
   XDocumentContext& document_;
   std::shared_ptr<const XFreeTypeLibrary> freeType_;

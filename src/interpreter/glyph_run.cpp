@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/utf8.h"
+#include "interpreter/work_costs.h"
 
 namespace inkvale {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/work_budget.h"
 #include "graphics/text.h"
-#include "interpreter/work_budget.h"
 
 namespace inkvale {
 

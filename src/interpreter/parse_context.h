@@ -11,7 +11,7 @@
 #include "graphics/drawing_context.h"
 #include "interpreter/document_resources.h"
 #include "interpreter/resource_dictionary.h"
-#include "interpreter/work_budget.h"
+#include "interpreter/work_costs.h"
 #include "package/page.h"
 
 namespace inkvale {
@@ -73,7 +73,7 @@ class XParseContext {
   const XVariant variant;
   XDocumentResources& resources;
   XDictionaryLoader dictionaries;
-  XWorkBudget budget;
+  XWorkBudget budget{kMaxPageWork, XErrXmlSyntax};
   /// The visuals that brushes are drawing now, outermost first, and all that they have drawn.
   std::vector<const XXmlNode*> openVisuals;
   std::unordered_set<const XXmlNode*> drawnVisuals;

@@ -35,9 +35,8 @@ XPixmap NewPagePixmap(const XPage& page, double resolution) {
   const XRect bounds = page.GetBounds(resolution);
   const XIntRect box{0, 0, ClampToInt(bounds.x1), ClampToInt(bounds.y1)};
   if (!box.HasPixels()) throw XErrPixmapSize;
-  const double scale = std::max(resolution / kUnitsPerInch, 1.0);
   if (std::max(box.x1, box.y1) > kMaxPixelCoordinate ||
-      4 * IntRectToRect(box).Area() > kMaxPageBytesAt96Dpi * scale * scale) {
+      4 * box.Area() > GrowLimit(kMaxPageBytesAt96Dpi, resolution)) {
     throw XErrPixmapAlloc;
   }
 

@@ -99,7 +99,7 @@ class XDasher {
   }
 
   bool IsTooDense() const {
-    return steps_ + stroker_.SegmentCount() > kMaxDashSegments ||
+    return steps_ + edges_.SegmentCount() > kMaxDashSegments ||
            edges_.EdgeRows() > kMaxDashEdgeRows;
   }
 

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "base/error.h"
+#include "raster/paint_costs.h"
 
 namespace inkvale {
 namespace {
@@ -26,6 +27,7 @@ void XEdgeList::Reset(const XIntRect& scissor) {
            scissor_.y1 * kSampleRows};
   bounds_ = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   edgeRows_ = 0;
+  budget_.Spend(paint_cost::kSegment * static_cast<double>(std::exchange(segmentCount_, 0)));
   edges_.clear();
   batchSize_ = 0;
 }
@@ -100,8 +102,8 @@ bool XEdgeList::IsRectangle() const {
 }
 
 std::span<const XEdge> XEdgeList::Sort() {
-  scannedRows_ += std::max<int64_t>(edgeRows_ - kFreeEdgeRows, 0);
-  if (scannedRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
+  if (edgeRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
+  budget_.Spend(paint_cost::kEdgeRow * static_cast<double>(edgeRows_));
 
   constexpr size_t kFewEdges = 16;
   if (edges_.size() <= kFewEdges) {

@@ -9,6 +9,7 @@
 
 #include "base/limits.h"
 #include "base/numbers.h"
+#include "base/work_budget.h"
 #include "graphics/geometry.h"
 
 namespace inkvale {
@@ -45,6 +46,9 @@ class XEdgeList {
             FloorToInt(kSampleRows * devicePoint.y, kSampleRows * kMaxPixelCoordinate)};
   }
 
+  /// Segments and edges are charged to `budget`.
+  explicit XEdgeList(XWorkBudget& budget) : budget_(budget) {}
+
   /// Empties the list. What lies outside `scissor` will be moved onto its border.
   void Reset(const XIntRect& scissor);
 
@@ -53,6 +57,7 @@ class XEdgeList {
     // Without a branch: whether one of a curve's tiny segments is level cannot be predicted.
     batch_[batchSize_] = {from, to};
     batchSize_ += from.y != to.y;
+    ++segmentCount_;
     if (batchSize_ == batch_.size()) Flush();
   }
 
@@ -63,6 +68,8 @@ class XEdgeList {
   XIntRect Bound() const;
   /// Whether the shape is an upright rectangle.
   bool IsRectangle() const;
+  /// All that were inserted, visible or not.
+  int64_t SegmentCount() const { return segmentCount_; }
   /// The sample rows that the edges cross, summed.
   int64_t EdgeRows() const { return edgeRows_; }
 
@@ -78,6 +85,7 @@ class XEdgeList {
   void ClipToSide(Sample& from, Sample& to, int side, bool isRight);
   void InsertEdge(Sample from, Sample to);
 
+  XWorkBudget& budget_;
   std::array<std::pair<Sample, Sample>, 256> batch_;
   size_t batchSize_ = 0;
 
@@ -85,9 +93,8 @@ class XEdgeList {
   /// In samples.
   XIntRect clip_;
   XIntRect bounds_;
+  int64_t segmentCount_ = 0;
   int64_t edgeRows_ = 0;
-  /// Of all shapes so far.
-  int64_t scannedRows_ = 0;
   std::vector<XEdge> edges_;
   std::vector<XEdge> sorted_;
   std::vector<uint32_t> rowStarts_;

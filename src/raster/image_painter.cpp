@@ -127,9 +127,10 @@ inline void CompositePixel(uint8_t* destination, std::array<uint8_t, SourceN> so
   std::array<uint8_t, N> pixel;
   for (int k = 0; k < N; ++k) pixel[k] = source[N == SourceN ? k : k == N - 1];
   if (const int through = 255 - pixel[N - 1]; through != 0) {
-    // Interpolation can leave a colour one above its alpha.
-    for (int k = 0; k < N; ++k)
+    // Scaling can leave a colour above its alpha.
+    for (int k = 0; k < N; ++k) {
       pixel[k] = std::min(pixel[k] + Mul255(destination[k], through), 255);
+    }
   }
   std::memcpy(destination, pixel.data(), N);
 }

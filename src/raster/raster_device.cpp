@@ -7,6 +7,7 @@
 #include "raster/flatten.h"
 #include "raster/image_painter.h"
 #include "raster/image_scaler.h"
+#include "raster/paint_costs.h"
 #include "raster/shade_painter.h"
 
 namespace inkvale {
@@ -22,9 +23,8 @@ constexpr int kImageBandHeight = 128;
 constexpr double kPixelsWorthSaving = 512 * 512;
 
 int64_t MaxLayerBytes(const XPixmap& page) {
-  const double scale = page.Resolution().x / kUnitsPerInch;
   const auto ofPages = static_cast<double>(kMaxLayerPages * std::ssize(page.Samples()));
-  const double grown = std::min(ofPages, kMaxLayerBytesAt96Dpi * scale * scale);
+  const double grown = std::min(ofPages, GrowLimit(kMaxLayerBytesAt96Dpi, page.Resolution().x));
   return std::max(kMaxLayerBytesAt96Dpi, static_cast<int64_t>(grown));
 }
 
@@ -36,7 +36,9 @@ double QuantizeOffset(double offset) {
 
 }  // namespace
 
-XMDrawingContext::XMDrawingContext(XPixmap& target) : maxLayerBytes_(MaxLayerBytes(target)) {
+XMDrawingContext::XMDrawingContext(XPixmap& target)
+    : maxLayerBytes_(MaxLayerBytes(target)),
+      budget_(GrowLimit(kMaxPaintWorkAt96Dpi, target.Resolution().x), XErrXmlSyntax) {
   stack_.push_back({target.Bounds(), &target});
 }
 
@@ -56,7 +58,12 @@ void XMDrawingContext::StrokePath(const XPathData& path, const XStrokeState& str
 
 void XMDrawingContext::PaintEdges(XFillRule rule, const XColor& color) {
   const XColorBytes bytes = ToColorBytes(color, *Top().destination);
-  converter_.ScanConvertAA(edges_, rule, *Top().destination, &bytes);
+  ScanEdges(rule, *Top().destination, &bytes);
+}
+
+void XMDrawingContext::ScanEdges(XFillRule rule, XPixmap& destination, const XColorBytes* color) {
+  const int64_t painted = converter_.ScanConvertAA(edges_, rule, destination, color);
+  budget_.Spend(paint_cost::kFilledPixel * static_cast<double>(painted));
 }
 
 void XMDrawingContext::FillText(const XText& text, const XMatrix& ctm, const XColor& color) {
@@ -78,6 +85,7 @@ void XMDrawingContext::DrawText(const XText& text, const XMatrix& ctm, XPixmap& 
     matrix.e = QuantizeOffset(origin.x - x);
     matrix.f = QuantizeOffset(origin.y - y);
     if (const XPixmap* glyph = text.font->RenderGlyphCached(item.glyphId, matrix)) {
+      budget_.Spend(paint_cost::kGlyphPixel * glyph->Width() * glyph->Height());
       DrawGlyph(destination, scissor, *glyph, x, y, color);
       continue;
     }
@@ -88,35 +96,42 @@ void XMDrawingContext::DrawText(const XText& text, const XMatrix& ctm, XPixmap& 
       const XColorBytes opaque = ToColorBytes({}, destination);
       edges_.Reset(scissor);
       FlattenFillPath(*outline, {}, edges_);
-      converter_.ScanConvertAA(edges_, XFillRule::NonZero, destination, color ? color : &opaque);
+      ScanEdges(XFillRule::NonZero, destination, color ? color : &opaque);
     }
   }
 }
 
 void XMDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
                                  XBrushTarget) {
-  PaintShade(shade, ctm, *Top().destination, Top().scissor, ToAlphaByte(alpha));
+  PaintShade(shade, ctm, *Top().destination, Top().scissor, ToAlphaByte(alpha), budget_);
 }
 
 void XMDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
   XPixmap& destination = *Top().destination;
   const XIntRect scissor = Top().scissor;
   const XRect bounds = ExpandRect(TransformRect(ctm, XRect::Unit()), 1);
-  if (!IntersectIntRect(RectToIntRect(bounds), scissor).HasPixels()) return;
+  const XIntRect visible = IntersectIntRect(RectToIntRect(bounds), scissor);
+  if (!visible.HasPixels()) return;
+  budget_.Spend(paint_cost::kImagePixel * visible.Area());
+  const double passCost =
+      paint_cost::kImageByte * static_cast<double>(image.GetPixmap().Samples().size());
 
   // A gray image is painted onto any destination as it is.
   const XPixmap* source = &image.GetPixmap();
   std::optional<XPixmap> converted;
   if (source->ColorSpace() != destination.ColorSpace() &&
       source->ColorSpace() != &GetDeviceGray()) {
+    budget_.Spend(passCost);
     source = &converted.emplace(ConvertPixmap(*source, *destination.ColorSpace()));
   }
 
   if (Length({ctm.a, ctm.b}) >= source->Width() || Length({ctm.c, ctm.d}) >= source->Height()) {
     return PaintImage(destination, scissor, *source, ctm, ToAlphaByte(alpha));
   }
-  // An upright image is reduced and painted in bands, which stay in the processor's cache.
-  const int bandHeight = ctm.b == 0 && ctm.c == 0 ? kImageBandHeight : scissor.Height();
+  // Of an upright image only what shows is reduced, in bands that stay in the processor's cache.
+  const bool isUpright = ctm.b == 0 && ctm.c == 0;
+  budget_.Spend(isUpright ? passCost * std::min(visible.Area() / bounds.Area(), 1.0) : passCost);
+  const int bandHeight = isUpright ? kImageBandHeight : scissor.Height();
   for (int top = scissor.y0; top < scissor.y1; top += bandHeight) {
     const XIntRect band =
         IntersectIntRect(scissor, {scissor.x0, top, scissor.x1, top + bandHeight});
@@ -132,9 +147,9 @@ void XMDrawingContext::PushScissor(const XIntRect& box) {
 
 XMDrawingContext::XRasterState& XMDrawingContext::PushLayer(const XColorSpace* colorSpace,
                                                             const XIntRect& box) {
-  const double layerBytes =
-      static_cast<double>(Top().layerBytes) + kLayerPixelBytes * IntRectToRect(box).Area();
+  const double layerBytes = static_cast<double>(Top().layerBytes) + kLayerPixelBytes * box.Area();
   if (layerBytes > static_cast<double>(maxLayerBytes_)) throw XErrPixmapAlloc;
+  budget_.Spend(paint_cost::kLayerPixel * box.Area());
   stack_.push_back(
       {box, nullptr, static_cast<int64_t>(layerBytes), NewPixmapWithBbox(colorSpace, box)});
   Top().destination = &*Top().layer;
@@ -156,19 +171,19 @@ void XMDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMa
   // Print drivers give a small shape a clip the size of the page, with a hole or two in it.
   if (!content.IsInfinite()) {
     const XIntRect needed = IntersectIntRect(box, RectToIntRect(ExpandRect(content, 2)));
-    if (IntRectToRect(box).Area() - IntRectToRect(needed).Area() > kPixelsWorthSaving) {
+    if (box.Area() - needed.Area() > kPixelsWorthSaving) {
       edges_.Reset(needed);
       FlattenFillPath(path, ctm, edges_);
     }
   }
-  converter_.ScanConvertAA(edges_, rule, PushMaskedLayer(edges_.Bound()), nullptr);
+  ScanEdges(rule, PushMaskedLayer(edges_.Bound()), nullptr);
 }
 
 void XMDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
                                       const XMatrix& ctm) {
   edges_.Reset(Top().scissor);
   FlattenStrokePath(path, stroke, ctm, edges_);
-  converter_.ScanConvertAA(edges_, XFillRule::NonZero, PushMaskedLayer(edges_.Bound()), nullptr);
+  ScanEdges(XFillRule::NonZero, PushMaskedLayer(edges_.Bound()), nullptr);
 }
 
 void XMDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
@@ -179,8 +194,8 @@ void XMDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
 void XMDrawingContext::PopClip() {
   if (stack_.size() == 1) return;
   const XRasterState& clip = Top();
-  if (clip.mask)
-    PaintPixmapWithMask(*stack_[stack_.size() - 2].destination, *clip.layer, *clip.mask);
+  XPixmap& below = *stack_[stack_.size() - 2].destination;
+  if (clip.mask) PaintPixmapWithMask(below, *clip.layer, *clip.mask);
   stack_.pop_back();
 }
 
@@ -211,6 +226,8 @@ void XMDrawingContext::EndTile() {
   placement.e = cell.X();
   placement.f = cell.Y();
   const XIntRect cells = CellsCovering(tile.view, tile.area);
+  const double cellPixels = std::min(cell.Bounds().Area(), Top().scissor.Area());
+  budget_.Spend(cells.Area() * (paint_cost::kCell + paint_cost::kCellPixel * cellPixels));
   for (int row = cells.y0; row < cells.y1 && cells.x0 < cells.x1; ++row) {
     for (int column = cells.x0; column < cells.x1; ++column) {
       const XPoint place =

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/work_budget.h"
 #include "graphics/drawing_context.h"
 #include "raster/edge_list.h"
 #include "raster/scan_converter.h"
@@ -12,6 +13,7 @@ namespace inkvale {
 
 /// Clips, masks and tiles are a stack of layers, each painted into the one below when it is closed.
 /// A clip to an upright rectangle needs no layer: it takes in every pixel that it touches.
+/// Throws XErrXmlSyntax when a page asks for more painting than kMaxPaintWorkAt96Dpi allows.
 class XMDrawingContext final : public XDrawingContext {
  public:
   /// `target` is DeviceRGB and outlives the device.
@@ -60,13 +62,15 @@ class XMDrawingContext final : public XDrawingContext {
   XPixmap& PushMaskedLayer(const XIntRect& box);
 
   void PaintEdges(XFillRule rule, const XColor& color);
+  void ScanEdges(XFillRule rule, XPixmap& destination, const XColorBytes* color);
   void DrawText(const XText& text, const XMatrix& ctm, XPixmap& destination,
                 const XColorBytes* color);
 
   /// A deque, because states point into those below them.
   std::deque<XRasterState> stack_;
   int64_t maxLayerBytes_;
-  XEdgeList edges_;
+  XWorkBudget budget_;
+  XEdgeList edges_{budget_};
   XScanConverter converter_;
 };
 

@@ -16,18 +16,20 @@ unsigned ColumnOf(int64_t x) { return static_cast<unsigned>(x >> XEdge::kFractio
 
 }  // namespace
 
-void XScanConverter::ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap& destination,
-                                   const XColorBytes* color) {
+int64_t XScanConverter::ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap& destination,
+                                      const XColorBytes* color) {
   const XIntRect area = edges.Bound();
-  if (!area.HasPixels()) return;
+  if (!area.HasPixels()) return 0;
   Prepare(area, rule);
   std::span<const XEdge> pending = edges.Sort();
+  int64_t painted = 0;
   WithPainter(destination, color, [&](const auto painter) {
     for (int row = area.y0; row < area.y1; ++row) {
       ScanPixelRow(row * kSampleRows, pending);
-      FlushPixelRow(destination.PixelAt(area.x0, row), painter);
+      painted += FlushPixelRow(destination.PixelAt(area.x0, row), painter);
     }
   });
+  return painted;
 }
 
 void XScanConverter::Prepare(const XIntRect& area, XFillRule rule) {
@@ -132,18 +134,20 @@ inline void XScanConverter::AddToCell(unsigned column, int rows) {
   usedCells_[pixel / kCellsPerWord] |= uint64_t{1} << pixel % kCellsPerWord;
 }
 
-/// Between the pixels that hold a border, coverage is constant.
+/// Between the pixels that hold a border, coverage is constant. Returns the length of those runs.
 template <class Painter>
-void XScanConverter::FlushPixelRow(uint8_t* pixels, Painter painter) {
+int XScanConverter::FlushPixelRow(uint8_t* pixels, Painter painter) {
   const int width = width_;
   Cell* const cells = cells_.data();
   int cover = 0;
   int next = 0;
+  int painted = 0;
   for (int word = 0; word <= width / kCellsPerWord; ++word) {
     for (uint64_t used = std::exchange(usedCells_[word], 0); used != 0; used &= used - 1) {
       const int x = word * kCellsPerWord + std::countr_zero(used);
       if (cover != 0 && x > next) {
         painter.PaintRun(pixels + next * Painter::kComponents, x - next, cover * kSampleColumns);
+        painted += x - next;
       }
       const Cell cell = std::exchange(cells[x], {});
       cover += cell.cover;
@@ -155,6 +159,7 @@ void XScanConverter::FlushPixelRow(uint8_t* pixels, Painter painter) {
       next = x + 1;
     }
   }
+  return painted;
 }
 
 }  // namespace inkvale

@@ -15,9 +15,9 @@ namespace inkvale {
 class XScanConverter {
  public:
   /// Paints the shape in `color`, or unites it with the mask `destination` when that is null. The
-  /// destination must contain the edges' bound.
-  void ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap& destination,
-                     const XColorBytes* color);
+  /// destination must contain the edges' bound. Returns about how many pixels it has painted.
+  int64_t ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap& destination,
+                        const XColorBytes* color);
 
  private:
   /// The borders of the shape within one pixel, over the sample rows of the current pixel row.
@@ -36,7 +36,7 @@ class XScanConverter {
   void AddBorder(int64_t x, int64_t slope, int rows, int sign);
   void AddToCell(unsigned column, int rows);
   template <class Painter>
-  void FlushPixelRow(uint8_t* pixels, Painter painter);
+  int FlushPixelRow(uint8_t* pixels, Painter painter);
 
   int width_ = 0;
   /// The area's left side, as an edge's x.

@@ -6,6 +6,7 @@
 
 #include "base/limits.h"
 #include "base/numbers.h"
+#include "raster/paint_costs.h"
 #include "raster/span_painter.h"
 #include "raster/triangle_painter.h"
 
@@ -174,10 +175,11 @@ class XRampPainter {
 }  // namespace
 
 void PaintShade(const XShade& shade, const XMatrix& ctm, XPixmap& destination, const XIntRect& area,
-                int alpha) {
+                int alpha, XWorkBudget& budget) {
   const std::optional<XMatrix> inverse = InvertMatrix(ctm);
   if (!area.HasPixels() || !inverse) return;
-  XValueRaster ramp(area, kClearRow);
+  budget.Spend(paint_cost::kShadePixel * area.Area());
+  XValueRaster ramp(area, kClearRow, budget);
   XRampPainter(shade, ctm, *inverse, IntRectToRect(area), ramp).Paint();
 
   const XColorTable table = SampleGradientStops(shade, destination);

@@ -5,7 +5,10 @@
 namespace inkvale {
 namespace {
 
-constexpr int Scale(int sample, int amount) { return sample * amount >> 8; }
+/// In 16 bits, so that the compiler can fit eight samples into a vector.
+constexpr uint16_t Scale(uint16_t sample, uint16_t amount) {
+  return static_cast<uint16_t>(sample * amount) >> 8;
+}
 
 template <int N>
 void PaintSpanOver(uint8_t* __restrict destination, const uint8_t* __restrict source, int count) {
@@ -33,11 +36,12 @@ void PaintSpanScaled(uint8_t* __restrict destination, const uint8_t* __restrict 
 template <int N>
 void PaintSpanWithMask(uint8_t* __restrict destination, const uint8_t* __restrict source,
                        const uint8_t* __restrict mask, int count) {
-  for (int i = 0; i < count; ++i) {
-    const int amount = Widen(mask[i]);
-    const int through = Widen(255 - Scale(source[i * N + N - 1], amount));
-    for (int k = i * N; k < i * N + N; ++k) {
-      destination[k] = Scale(destination[k], through) + Scale(source[k], amount);
+  for (ptrdiff_t i = 0; i < count; ++i) {
+    const uint16_t amount = Widen(mask[i]);
+    const uint16_t through = Widen(255 - Scale(source[i * N + N - 1], amount));
+    for (int k = 0; k < N; ++k) {
+      destination[i * N + k] =
+          Scale(destination[i * N + k], through) + Scale(source[i * N + k], amount);
     }
   }
 }
@@ -65,8 +69,9 @@ void DrawGlyph(XPixmap& destination, const XIntRect& scissor, const XPixmap& gly
     for (int row = box.y0; row < box.y1; ++row) {
       uint8_t* const pixels = destination.PixelAt(box.x0, row);
       const uint8_t* const coverage = glyph.PixelAt(box.x0 - x, row - y);
-      for (int i = 0; i < width; ++i)
+      for (int i = 0; i < width; ++i) {
         painter.PaintPixel(pixels + i * painter.kComponents, coverage[i]);
+      }
     }
   });
 }

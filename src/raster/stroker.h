@@ -27,8 +27,6 @@ class XStroker {
 
   /// How far the outline can lie from the line, in user space.
   double Reach() const;
-  /// The outline segments made so far, visible or not.
-  int64_t SegmentCount() const { return segmentCount_; }
 
  private:
   using Sample = XEdgeList::Sample;
@@ -58,7 +56,6 @@ class XStroker {
   void TraceTo(Sample p) {
     edges_.Insert(trace_, p);
     trace_ = p;
-    ++segmentCount_;
   }
   void TraceFrom(XPoint p) { TraceFrom(ToSample(p)); }
   void TraceTo(XPoint p) { TraceTo(ToSample(p)); }
@@ -80,7 +77,6 @@ class XStroker {
   bool lastFromCurve_ = false;
   bool isDot_ = false;
   Sample trace_{};
-  int64_t segmentCount_ = 0;
 };
 
 }  // namespace inkvale

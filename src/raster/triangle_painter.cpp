@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/numbers.h"
+#include "raster/paint_costs.h"
 
 namespace inkvale {
 namespace {
@@ -106,8 +107,10 @@ void PaintShadeScanline(uint16_t* row, const XPolygonSide& left, const XPolygonS
 
 }  // namespace
 
-XValueRaster::XValueRaster(const XIntRect& area, uint16_t background)
-    : area_(area), values_(static_cast<size_t>(area.Width()) * area.Height(), background) {}
+XValueRaster::XValueRaster(const XIntRect& area, uint16_t background, XWorkBudget& budget)
+    : area_(area),
+      values_(static_cast<size_t>(area.Width()) * area.Height(), background),
+      budget_(budget) {}
 
 std::span<uint16_t> XValueRaster::Row(int y) {
   const size_t width = area_.Width();
@@ -120,6 +123,7 @@ void XValueRaster::PaintTriangle(const XShadeVertex& a, const XShadeVertex& b,
       !IsFinite(c.point - a.point)) {
     return;
   }
+  budget_.Spend(paint_cost::kTriangle);
   XPolygon<XShadeVertex> clipped{{a, b, c}, 3};
   ClipPolygon(clipped, &XPoint::x, area_.x0, 1);
   ClipPolygon(clipped, &XPoint::x, area_.x1, -1);
@@ -144,6 +148,8 @@ void XValueRaster::PaintTriangle(const XShadeVertex& a, const XShadeVertex& b,
   for (int y = polygon.corners[top].y; one.Reach(y) && other.Reach(y); ++y) {
     const bool inOrder = one.x <= other.x;
     PaintShadeScanline(Row(y).data(), inOrder ? one : other, inOrder ? other : one);
+    const auto width = static_cast<double>(std::abs(one.x - other.x) >> kFractionBits);
+    budget_.Spend(paint_cost::kTriangleRow + paint_cost::kFilledPixel * width);
     one.Step();
     other.Step();
   }

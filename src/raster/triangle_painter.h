@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/work_budget.h"
 #include "graphics/geometry.h"
 
 namespace inkvale {
@@ -18,7 +19,7 @@ struct XShadeVertex {
 /// A value for each pixel of a box on the device. Triangles overwrite it, without anti-aliasing.
 class XValueRaster {
  public:
-  XValueRaster(const XIntRect& area, uint16_t background);
+  XValueRaster(const XIntRect& area, uint16_t background, XWorkBudget& budget);
 
   /// Corners are rounded to whole pixels, so triangles that share a side leave no gap. One with a
   /// corner that is not finite paints nothing.
@@ -30,6 +31,7 @@ class XValueRaster {
  private:
   XIntRect area_;
   std::vector<uint16_t> values_;
+  XWorkBudget& budget_;
 };
 
 }  // namespace inkvale

@@ -30,7 +30,8 @@ XPixmap Coverage(XEdgeList& edges, XFillRule rule) {
 }
 
 XPixmap Fill(const XPathData& path, XFillRule rule, const XIntRect& box) {
-  XEdgeList edges;
+  XWorkBudget budget(kMaxPaintWorkAt96Dpi, XErrXmlSyntax);
+  XEdgeList edges(budget);
   edges.Reset(box);
   FlattenFillPath(path, {}, edges);
   return Coverage(edges, rule);
@@ -115,7 +116,8 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
       {{{-4e8, 50}, {4e8, 50}}, {.lineWidth = 20, .dashArray = {30, 10}}, 3000},
   };
   for (const auto& c : cases) {
-    XEdgeList edges;
+    XWorkBudget budget(kMaxPaintWorkAt96Dpi, XErrXmlSyntax);
+    XEdgeList edges(budget);
     edges.Reset({0, 0, 200, 200});
     FlattenStrokePath(Polyline(c.points), c.stroke, {}, edges);
     const XSamples coverage = SamplesOf(Coverage(edges, XFillRule::NonZero));

@@ -42,18 +42,20 @@ void ReadIhdr(XByteView data, XPngInfo& info) {
   info.indexed = colorType == kIndexed;
   info.interlaced = data[12] == 1;
 
+  const bool isPacked = info.depth < 8;
   // Each fault has its own code, in this order.
   const bool faults[] = {
       info.width < 1,
       info.height < 1,
       !std::has_single_bit(data[8]) || info.depth > 16,
-      colorType == kRgb && info.depth < 8,
-      colorType == kIndexed && info.depth > 8,
-      colorType == kGrayAlpha && info.depth < 8,
-      colorType == kRgbAlpha && info.depth<8, info.channels == 0,
-                                           data[10] != 0,  // compression method
-                                           data[11] != 0,  // filter method
-                                           data[12]> 1,    // interlace method
+      colorType == kRgb && isPacked,
+      colorType == kIndexed && info.depth == 16,
+      colorType == kGrayAlpha && isPacked,
+      colorType == kRgbAlpha && isPacked,
+      info.channels == 0,
+      data[10] != 0,  // compression method
+      data[11] != 0,  // filter method
+      data[12] > 1,   // interlace method
   };
   int member = 0;
   for (const bool fault : faults) {

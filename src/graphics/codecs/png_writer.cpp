@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 
+#include "graphics/codecs/png_filters.h"
 #include "graphics/codecs/writers.h"
 #include "platform/files.h"
 
@@ -32,13 +33,13 @@ class XPngWriter {
   XPngWriter& operator=(const XPngWriter&) = delete;
   ~XPngWriter() { png_destroy_write_struct(&png_, &info_); }
 
-  /// `row` is room for one row. An error in libpng jumps back to here, so nothing below this
+  /// `rows` is room for two rows. An error in libpng jumps back to here, so nothing below this
   /// function may hold an object with a destructor.
-  [[nodiscard]] bool TryWrite(const XPixmap& pixmap, std::span<uint8_t> row) {
+  [[nodiscard]] bool TryWrite(const XPixmap& pixmap, std::span<uint8_t> rows) {
     if (!info_) return false;
     if (setjmp(png_jmpbuf(png_))) return false;
     WriteHeader(pixmap);
-    WriteRows(pixmap, row);
+    WriteRows(pixmap, rows.first(pixmap.Stride()), rows.last(pixmap.Stride()));
     return true;
   }
 
@@ -61,11 +62,16 @@ class XPngWriter {
     png_write_info(png_, info_);
   }
 
-  void WriteRows(const XPixmap& pixmap, std::span<uint8_t> row) {
+  void WriteRows(const XPixmap& pixmap, std::span<uint8_t> row, std::span<uint8_t> above) {
     for (int y = 0; y < pixmap.Height(); ++y) {
       std::copy_n(pixmap.Row(y), row.size(), row.begin());
       UnpremultiplyRow(row);
+      // libpng has to begin with all filters, or it would not keep the row above.
+      if (y > 0)
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE,
+                       PNG_FILTER_NONE << ChoosePngFilter(row, above.data()));
       png_write_row(png_, row.data());
+      std::swap(row, above);
     }
     png_write_end(png_, info_);
   }
@@ -77,9 +83,9 @@ class XPngWriter {
 }  // namespace
 
 void WritePngFile(const XExportImage& image, const std::string& path) {
-  XBytes row(image.pixmap.Stride());
+  XBytes rows(2 * image.pixmap.Stride());
   XOutputFile file(path, XErrPngWrite, XErrPngWrite);
-  if (!XPngWriter(file).TryWrite(image.pixmap, row)) throw XErrPngWrite;
+  if (!XPngWriter(file).TryWrite(image.pixmap, rows)) throw XErrPngWrite;
   file.Finish();
 }
 

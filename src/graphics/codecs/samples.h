@@ -26,13 +26,17 @@ inline int GetSample(const uint8_t* row, size_t index, int depth) {
 /// are multiplied by `scale`.
 void UnpackSamples(std::span<uint8_t> samples, const uint8_t* row, int depth, int scale);
 
-/// Copies `count` pixels of `Colors` bytes, with an opaque alpha after each.
+/// Copies `count` pixels of `Colors` bytes, at least one, with an opaque alpha after each.
 template <size_t Colors>
 void AddAlpha(uint8_t* destination, const uint8_t* source, size_t count) {
-  for (size_t i = 0; i < count; ++i, source += Colors, destination += Colors + 1) {
-    std::memcpy(destination, source, Colors);
+  // Three bytes take two moves and four take one, so all but the last pixel copy one too many.
+  constexpr size_t kMoved = Colors == 3 ? 4 : Colors;
+  for (size_t i = 1; i < count; ++i, source += Colors, destination += Colors + 1) {
+    std::memcpy(destination, source, kMoved);
     destination[Colors] = 255;
   }
+  std::memcpy(destination, source, Colors);
+  destination[Colors] = 255;
 }
 
 /// For four-byte pixels that a file claims to be premultiplied: lowers any colour that exceeds its

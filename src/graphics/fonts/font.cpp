@@ -115,7 +115,7 @@ XFont::XFont(XFreeTypeFace face, XFontStyle style) : face_(std::move(face)), sty
   SelectFontCharmap();
   for (char32_t c = 0; c < latinGlyphs_.size(); ++c) latinGlyphs_[c] = LookUpGlyph(c);
   advances_.assign(face_->num_glyphs, -1);
-  loadable_.resize(face_->num_glyphs);
+  pointCounts_.assign(face_->num_glyphs, kNotLoaded);
   if (face_->num_glyphs <= kMostMeasuredGlyphs) {
     glyphBoxes_.assign(face_->num_glyphs, XRect::Infinite());
   }
@@ -151,6 +151,11 @@ float XFont::LoadAdvance(int glyphId, FT_Int32 layout) const {
   // Rounded as FreeType would at one pixel per em, without setting the face to that size.
   const FT_Fixed scale = FT_DivFix(64, face_->units_per_EM);
   return static_cast<float>(FT_MulDiv(units, scale, 64)) / 65536;
+}
+
+int XFont::LoadPointCount(int glyphId) {
+  const FT_Outline* outline = LoadOutline(glyphId, {}, {0, 0});
+  return outline ? outline->n_points : kDamaged;
 }
 
 FT_Outline* XFont::LoadOutline(int glyphId, XMatrix matrix, Simulation simulation) {

@@ -29,14 +29,13 @@ class XFont {
   double Descender() const { return descender_; }
   bool HasGlyph(int glyphId) const { return glyphId >= 0 && glyphId < face_->num_glyphs; }
 
-  /// Whether the glyph exists and is not damaged.
-  bool CanLoadGlyph(int glyphId) {
-    if (!HasGlyph(glyphId)) return false;
-    std::optional<bool>& loadable = loadable_[glyphId];
-    if (!loadable) loadable = LoadOutline(glyphId, {}, {0, 0}) != nullptr;
-    return *loadable;
+  /// The points of the glyph's outline; none when it does not exist or is damaged.
+  std::optional<int> CountPoints(int glyphId) {
+    if (!HasGlyph(glyphId)) return std::nullopt;
+    int& count = pointCounts_[glyphId];
+    if (count == kNotLoaded) count = LoadPointCount(glyphId);
+    return count == kDamaged ? std::nullopt : std::optional(count);
   }
-
   /// 0, the missing glyph, when the character map has no such character.
   int FindGlyph(char32_t character) const {
     return character < latinGlyphs_.size() ? latinGlyphs_[character] : LookUpGlyph(character);
@@ -74,9 +73,13 @@ class XFont {
     double weight;
   };
 
+  static constexpr int kNotLoaded = -1;
+  static constexpr int kDamaged = -2;
+
   void SelectFontCharmap();
   int LookUpGlyph(char32_t character) const;
   float LoadAdvance(int glyphId, FT_Int32 layout) const;
+  int LoadPointCount(int glyphId);
   FT_Outline* LoadOutline(int glyphId, XMatrix matrix, Simulation simulation);
   XRect MeasureGlyph(int glyphId);
   XRect AllowForStyle(XRect box) const;
@@ -90,8 +93,8 @@ class XFont {
   std::array<int, 128> latinGlyphs_{};
   /// By glyph; negative until it is loaded.
   std::vector<float> advances_;
-  /// By glyph; none until it is tried.
-  std::vector<std::optional<bool>> loadable_;
+  /// By glyph; a count, kNotLoaded or kDamaged.
+  std::vector<int> pointCounts_;
   /// By glyph; unbounded until it is measured. Empty for a font with very many glyphs.
   std::vector<XRect> glyphBoxes_;
   XGlyphCache glyphCache_;

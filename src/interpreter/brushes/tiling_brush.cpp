@@ -41,8 +41,6 @@ XMatrix MapRectOnto(const XRect& from, const XRect& to) {
                       TranslateMatrix(to.x0, to.y0));
 }
 
-double CellCount(const XIntRect& cells) { return IntRectToRect(cells).Area(); }
-
 /// Cells thinner than the device can show are made that thick. The area gets their mean colour
 /// either way, and their number stays within that of its pixels.
 XMatrix ThickenCell(const XRect& cell, const XMatrix& ctm, double thinnest) {
@@ -122,15 +120,15 @@ class XTiler {
     if (visibleArea_.IsEmpty()) return;
     const XIntRect cells = CellsCovering(cell_, tile.area);
     const XRect box = ExpandRect(TransformRect(tile.ctm, cell_), 1);
-    const bool isOneCell = CellCount(CellsCovering(cell_, paintedArea)) <= 1;
+    const bool isOneCell = CellsCovering(cell_, paintedArea).Area() <= 1;
     const bool isLarge =
         box.Area() > context_.PagePixels() || std::max(box.Width(), box.Height()) > kFarFromOrigin;
     const bool isMagnified = MatrixExpansion(tile.ctm) >= kLargestCopiedExpansion;
-    if (isOneCell || isLarge || (isMagnified && CellCount(cells) <= kMaxDrawnCells)) {
+    if (isOneCell || isLarge || (isMagnified && cells.Area() <= kMaxDrawnCells)) {
       return PaintInPlace(tile, cells);
     }
     constexpr double kCopiesPerPainting = 8;  // A copy is cheaper than a drawing by about this.
-    context_.SpendOnPixels(CellCount(cells) * box.Area() / kCopiesPerPainting);
+    context_.SpendOnPixels(cells.Area() * box.Area() / kCopiesPerPainting);
     PaintThroughDevice(tile);
   }
 
@@ -197,7 +195,7 @@ class XTiler {
     if (!placed) return;
     if (scope.repeated && IsRaster()) {
       const size_t byteCount = image.GetPixmap().Samples().size();
-      context_.budget.Spend(work::kImageByte * static_cast<double>(byteCount));
+      context_.budget.Spend(work::kResourceByte * static_cast<double>(byteCount));
     }
     context_.device.FillImage(image, placed->ctm, scope.opacity.Value());
   }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/error.h"
-#include "base/limits.h"
 #include "base/numbers.h"
 #include "output/pdf/cairo_gradient.h"
 #include "output/pdf/cairo_path.h"
@@ -34,6 +33,22 @@ XRect ClipExtents(cairo_t* cairo) {
   XRect extents;
   cairo_clip_extents(cairo, &extents.x0, &extents.y0, &extents.x1, &extents.y1);
   return extents;
+}
+
+/// Two lines without area, beyond opposite corners of `box`: they add to a path nothing but size.
+void EmitLinesAround(cairo_t* cairo, const XRect& box) {
+  const XRect around = ExpandRect(box, 2);
+  for (const XPoint corner : {around.TopLeft(), XPoint{around.x1, around.y1}}) {
+    cairo_move_to(cairo, corner.x, corner.y);
+    cairo_rel_line_to(cairo, 1, 1);
+  }
+}
+
+size_t CountOutlinePoints(const XText& text) {
+  size_t count = 0;
+  for (const XTextItem& item : text.items)
+    count += text.font->CountPoints(item.glyphId).value_or(0);
+  return count;
 }
 
 /// cairo repeats a recording at a whole number of its units, so the cell is scaled to one. In
@@ -76,12 +91,22 @@ void XCairoDrawingContext::AddDestination(std::string_view name, int, XPoint poi
 
 // --- Paths and clips
 
-void XCairoDrawingContext::CountOperation() {
-  if (++operationCount_ > kMaxPdfPageOperations) throw XErrPixmapAlloc;
+void XCairoDrawingContext::CountShape() {
+  constexpr int kManyShapes = 997;
+  budget_.Spend(pdf_cost::kShape);
+  if (++shapeCount_ % kManyShapes == 0) CoverSurface();
+}
+
+/// cairo unites the boxes of all shapes on a page or in a group, in time quadratic in their number.
+/// An invisible shape whose box covers them all keeps that union a single rectangle.
+void XCairoDrawingContext::CoverSurface() {
+  const XCairoContext unclipped(cairo_create(cairo_get_group_target(Cairo())));
+  EmitLinesAround(unclipped.get(), ClipExtents(unclipped.get()));
+  cairo_fill(unclipped.get());
 }
 
 void XCairoDrawingContext::SetSourceColor(const XColor& color) {
-  CountOperation();
+  CountShape();
   const XColorValues rgb = color.ConvertTo(GetDeviceRgb());
   cairo_set_source_rgba(Cairo(), rgb[0], rgb[1], rgb[2], color.alpha);
 }
@@ -106,43 +131,37 @@ void XCairoDrawingContext::Stroke(const XPathData& path, const XStrokeState& str
   StrokeWithSource(Cairo(), path, stroke, width, ToSurface(ctm));
 }
 
-void XCairoDrawingContext::PushClip() {
-  CountOperation();
+void XCairoDrawingContext::PushClip(size_t pointCount) {
+  CountShape();
   cairo_save(Cairo());
-  ++clipDepth_;
+  clipPoints_.push_back(clipPoints_.back() + pointCount);
 }
 
 void XCairoDrawingContext::ClipToCurrentPath(XFillRule rule) {
   // In a cell, cairo 1.16 drops a rectangular clip that would cover the page, and aborts on one
-  // that rounds to nothing in the page's units. Two lines without area, beyond opposite corners of
-  // the cell, keep it from taking the clip for a rectangle or for a small one.
-  if (canvases_.size() > 1) {
-    const XRect around = ExpandRect(canvases_.back().bounds, 2);
-    for (const XPoint corner : {around.TopLeft(), XPoint{around.x1, around.y1}}) {
-      cairo_move_to(Cairo(), corner.x, corner.y);
-      cairo_rel_line_to(Cairo(), 1, 1);
-    }
-  }
+  // that rounds to nothing in the page's units. So it must not take a clip for either.
+  if (canvases_.size() > 1) EmitLinesAround(Cairo(), canvases_.back().bounds);
   SetFillRule(Cairo(), rule);
   cairo_clip(Cairo());
 }
 
 void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                                     const XRect&) {
-  PushClip();
+  PushClip(path.Points().size());
   EmitPath(Cairo(), path, ToSurface(ctm));
   ClipToCurrentPath(rule);
 }
 
 void XCairoDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
                                           const XMatrix& ctm) {
-  PushClip();
-  strokes_.push_back({path, stroke, ctm, clipDepth_});
+  PushClip(0);
+  strokes_.push_back({path, stroke, ctm, clipPoints_.size()});
 }
 
 void XCairoDrawingContext::PopClip() {
-  if (!strokes_.empty() && strokes_.back().clipDepth == clipDepth_) strokes_.pop_back();
-  --clipDepth_;
+  if (!strokes_.empty() && strokes_.back().clipDepth == clipPoints_.size()) strokes_.pop_back();
+  clipPoints_.pop_back();
+  budget_.Spend(pdf_cost::kRepeatedClipPoint * static_cast<double>(clipPoints_.back()));
   cairo_restore(Cairo());
   if (cairo_status(Cairo()) != CAIRO_STATUS_SUCCESS) PrintDiagnostic("Failed to restore\n");
   CheckStatus(Cairo());
@@ -162,6 +181,7 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
   }
   cairo_font_face_t* face = fonts_.GetFontFace(*text.font);
   if (!face) return false;
+  budget_.Spend(pdf_cost::kScaledFont);
   const cairo_matrix_t cairoMatrix = ToCairo(fontMatrix);
   cairo_set_font_face(Cairo(), face);
   cairo_set_font_matrix(Cairo(), &cairoMatrix);
@@ -169,7 +189,8 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
   glyphs_.clear();
   for (const XTextItem& item : text.items) {
     const XPoint origin = TransformPoint(matrix, item.origin);
-    if (text.font->CanLoadGlyph(item.glyphId) && std::abs(origin.x) < kLargestCairoCoordinate &&
+    if (text.font->CountPoints(item.glyphId).has_value() &&
+        std::abs(origin.x) < kLargestCairoCoordinate &&
         std::abs(origin.y) < kLargestCairoCoordinate) {
       glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin.x, origin.y});
     }
@@ -179,7 +200,7 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
 
 void XCairoDrawingContext::EmitGlyphOutlines(const XText& text, const XMatrix& matrix) {
   for (const XTextItem& item : text.items) {
-    if (!text.font->CanLoadGlyph(item.glyphId)) continue;
+    if (!text.font->HasGlyph(item.glyphId)) continue;
     const XMatrix glyphMatrix = ConcatMatrix(text.GetMatrix(item.origin), matrix);
     if (const auto outline = text.font->GlyphOutline(item.glyphId, glyphMatrix)) {
       EmitPath(Cairo(), *outline, {});
@@ -192,6 +213,7 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
   if (SelectFont(text, ToSurface(ctm))) {
     cairo_show_glyphs(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
   } else {
+    budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(CountOutlinePoints(text)));
     EmitGlyphOutlines(text, ToSurface(ctm));
     SetFillRule(Cairo(), XFillRule::NonZero);
     cairo_fill(Cairo());
@@ -199,7 +221,9 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
 }
 
 void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
-  PushClip();
+  const size_t pointCount = CountOutlinePoints(text);
+  budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(pointCount));
+  PushClip(pointCount);
   if (SelectFont(text, ToSurface(ctm))) {
     cairo_glyph_path(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
   } else {
@@ -211,7 +235,7 @@ void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
 // --- Brushes
 
 void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget target) {
-  CountOperation();
+  CountShape();
   cairo_set_source(Cairo(), pattern);
   if (target == XBrushTarget::Fill) return cairo_paint(Cairo());
   const PendingStroke& pending = strokes_.back();
@@ -221,7 +245,7 @@ void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget t
 void XCairoDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
                                      XBrushTarget target) {
   const XRect area = ClipExtents(Cairo());
-  PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha).get(), target);
+  PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha, budget_).get(), target);
 }
 
 void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
@@ -237,7 +261,7 @@ void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, do
   if (isCell) return PaintTile(surface, placement, tiles_.back());
   const XCairoPattern pattern(cairo_pattern_create_for_surface(surface));
   if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
-  CountOperation();
+  CountShape();
   cairo_set_source(Cairo(), pattern.get());
   cairo_paint_with_alpha(Cairo(), alpha);
 }
@@ -288,7 +312,7 @@ std::optional<XMatrix> XCairoDrawingContext::ChooseCell(const XTile& tile) const
 }
 
 void XCairoDrawingContext::BeginTile(const XTile& tile) {
-  if (!tile.isImage) CheckGroupDepth();
+  if (!tile.isImage) CountGroup();
   tiles_.push_back(tile);
   if (tile.isImage) return;
   if (tile.mode == XTileMode::None) return cairo_push_group(Cairo());
@@ -314,12 +338,13 @@ void XCairoDrawingContext::EndTile() {
 
 // --- Opacity masks
 
-void XCairoDrawingContext::CheckGroupDepth() const {
+void XCairoDrawingContext::CountGroup() {
   if (tiles_.size() + masks_.size() >= kMaxPdfGroupDepth) throw XErrXmlSyntax;
+  budget_.Spend(pdf_cost::kGroup);
 }
 
 void XCairoDrawingContext::BeginMask(const XRect& area) {
-  CheckGroupDepth();
+  CountGroup();
   // The groups take the size of the clip.
   ClipPath(XPathData::Rectangle(ExpandRect(area, 1)), XFillRule::NonZero, {}, area);
   masks_.emplace_back();

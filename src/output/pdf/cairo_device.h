@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/limits.h"
+#include "base/work_budget.h"
 #include "graphics/drawing_context.h"
 #include "output/pdf/cairo_fonts.h"
 #include "output/pdf/cairo_images.h"
@@ -12,7 +14,8 @@
 namespace inkvale {
 
 /// Vector content stays vector: masks become groups, and the cell of a tile a recorded pattern.
-/// Throws XErrXmlSyntax when they nest deeper than kMaxPdfGroupDepth.
+/// Throws XErrXmlSyntax when they nest deeper than kMaxPdfGroupDepth, and XErrPixmapAlloc
+/// beyond kMaxPdfPageOperations.
 class XCairoDrawingContext final : public XDrawingContext {
  public:
   /// All of them belong to the export and outlive the page.
@@ -62,7 +65,7 @@ class XCairoDrawingContext final : public XDrawingContext {
     XPathData path;
     XStrokeState stroke;
     XMatrix ctm;
-    int clipDepth;
+    size_t clipDepth;
   };
 
   cairo_t* Cairo() const { return canvases_.back().cairo.get(); }
@@ -71,9 +74,10 @@ class XCairoDrawingContext final : public XDrawingContext {
   }
 
   void AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice);
-  void CountOperation();
+  void CountShape();
+  void CoverSurface();
   void SetSourceColor(const XColor& color);
-  void PushClip();
+  void PushClip(size_t pointCount);
   void ClipToCurrentPath(XFillRule rule);
   void Stroke(const XPathData& path, const XStrokeState& stroke, const XMatrix& ctm);
   void PaintPattern(cairo_pattern_t* pattern, XBrushTarget target);
@@ -81,7 +85,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void PaintTile(cairo_surface_t* cell, const XMatrix& placement, const XTile& tile);
   bool SelectFont(const XText& text, const XMatrix& matrix);
   void EmitGlyphOutlines(const XText& text, const XMatrix& matrix);
-  void CheckGroupDepth() const;
+  void CountGroup();
 
   XCairoFonts& fonts_;
   XCairoImages& images_;
@@ -90,8 +94,10 @@ class XCairoDrawingContext final : public XDrawingContext {
   /// The open tiles, innermost last. Only one that repeats a drawing has a canvas.
   std::vector<XTile> tiles_;
   std::vector<PendingStroke> strokes_;
-  int clipDepth_ = 0;
-  int operationCount_ = 0;
+  /// For each open clip, its points and those of the clips around it.
+  std::vector<size_t> clipPoints_{0};
+  int shapeCount_ = 0;
+  XWorkBudget budget_{kMaxPdfPageOperations, XErrPixmapAlloc};
   /// The open masks, innermost last; null while a mask itself is being drawn.
   std::vector<XCairoPattern> masks_;
   /// The run that SelectFont has prepared.

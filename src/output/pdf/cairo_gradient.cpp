@@ -39,24 +39,29 @@ cairo_extend_t ToCairo(XSpreadMethod spread) {
   return spread == XSpreadMethod::Reflect ? CAIRO_EXTEND_REFLECT : CAIRO_EXTEND_PAD;
 }
 
-bool HasTooManyPeriods(const XShade& shade, const XRect& area) {
-  if (shade.spread == XSpreadMethod::Pad) return false;
+/// How many periods cairo would write for `area`; none when that is more than it can.
+std::optional<double> CountPeriods(const XShade& shade, const XRect& area) {
+  if (shade.spread == XSpreadMethod::Pad) return 1;
   const XParameterRange range = BoundParameter(shade, area);
-  return !(range.last - range.first <= kMaxPdfGradientPeriods &&
-           std::abs(range.first) <= kFarthestPeriod);
+  const double count = range.last - range.first;
+  if (count <= kMaxPdfGradientPeriods && std::abs(range.first) <= kFarthestPeriod) return count;
+  return std::nullopt;
 }
 
 }  // namespace
 
 XCairoPattern MakeGradientPattern(const XShade& shade, const XMatrix& matrix, const XRect& area,
-                                  double alpha) {
+                                  double alpha, XWorkBudget& budget) {
   const std::optional<XMatrix> inverse = InvertMatrix(matrix);
   const double size = Length(shade.start) + Length(shade.end) + shade.radius;
   if (!inverse || !(size < 1e12)) return MakeMeanPattern(shade, alpha);
-  if (HasTooManyPeriods(shade, TransformRect(*inverse, area))) {
+  const std::optional<double> periods = CountPeriods(shade, TransformRect(*inverse, area));
+  if (!periods) {
     if (shade.type == XShadeType::Linear) return MakeMeanPattern(shade, alpha);
-    return MakeGradientPattern(UnrollRings(shade), matrix, area, alpha);
+    return MakeGradientPattern(UnrollRings(shade), matrix, area, alpha, budget);
   }
+  budget.Spend(pdf_cost::kGradientPeriod * *periods +
+               pdf_cost::kGradientStop * static_cast<double>(shade.stops.size()));
 
   const XPoint start = shade.start;
   const XPoint end = shade.end;

@@ -1,5 +1,6 @@
 #include "output/pdf/cairo_images.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -25,13 +26,14 @@ void SetMimeData(cairo_surface_t* surface, const char* type, XBytes bytes) {
 
 /// cairo's pixel is one native word of alpha, red, green and blue, premultiplied.
 template <int N>
-void CopyRow(uint8_t* destination, const uint8_t* source, int width, int alpha) {
-  for (int x = 0; x < width; ++x, source += N) {
-    const auto sample = [&](int k) { return static_cast<uint32_t>(Mul255(source[k], alpha)); };
-    const uint32_t color =
-        N == 2 ? sample(0) * 0x010101 : sample(0) << 16 | sample(1) << 8 | sample(N - 2);
-    const uint32_t pixel = sample(N - 1) << 24 | color;
-    std::memcpy(destination + x * sizeof pixel, &pixel, sizeof pixel);
+void CopyRow(uint8_t* __restrict destination, const uint8_t* __restrict source, int width) {
+  static_assert(std::endian::native == std::endian::little);
+  for (ptrdiff_t x = 0; x < width; ++x) {
+    uint32_t word = 0;
+    std::memcpy(&word, source + x * N, N);
+    word = N == 2 ? (word & 0xFF) * 0x0101 | word << 16
+                  : (word & 0xFF00FF00) | (word >> 16 & 0xFF) | (word & 0xFF) << 16;
+    std::memcpy(destination + x * 4, &word, 4);
   }
 }
 
@@ -42,7 +44,9 @@ XCairoSurface MakeSurface(const XPixmap& pixmap, int alpha, bool isOpaque) {
   const auto copyRow = pixmap.Components() == 2 ? CopyRow<2> : CopyRow<4>;
   uint8_t* row = cairo_image_surface_get_data(surface.get());
   for (int y = 0; y < pixmap.Height(); ++y, row += cairo_image_surface_get_stride(surface.get())) {
-    copyRow(row, pixmap.Row(y), pixmap.Width(), alpha);
+    copyRow(row, pixmap.Row(y), pixmap.Width());
+    if (alpha == 255) continue;
+    for (uint8_t& sample : std::span(row, 4 * pixmap.Width())) sample = Mul255(sample, alpha);
   }
   cairo_surface_mark_dirty(surface.get());
   return surface;

@@ -19,6 +19,23 @@ using XCairoFontFace = XHandle<cairo_font_face_t, cairo_font_face_destroy>;
 /// A quarter of cairo's range, which leaves room for differences and for a pen.
 inline constexpr double kLargestCairoCoordinate = 1 << 21;
 
+/// What things cost of kMaxPdfPageOperations, by the memory or the time that cairo needs for them.
+namespace pdf_cost {
+
+/// A fill, a stroke, a run of text, a clip or a brush.
+inline constexpr double kShape = 1;
+/// Each run may have one of its own.
+inline constexpr double kScaledFont = 2;
+inline constexpr double kOutlinePoint = 1.0 / 32;
+inline constexpr double kGradientStop = 0.5;
+inline constexpr double kGradientPeriod = 1.0 / 8;
+/// A mask, or the cell of a tile.
+inline constexpr double kGroup = 6;
+/// PDF cannot take back one clip alone, so cairo writes all the others again.
+inline constexpr double kRepeatedClipPoint = 1.0 / 64;
+
+}  // namespace pdf_cost
+
 inline cairo_matrix_t ToCairo(const XMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 /// Whether cairo can invert the matrix and print it, also after moving and flipping it.

@@ -31,7 +31,7 @@ TEST(Font, GivesMetricsInEms) {
   EXPECT_NE(font.FindGlyph(U'א'), 0);
   EXPECT_EQ(font.FindGlyph(U'漢'), 0);
   EXPECT_EQ(font.HorizontalAdvance(1'000'000), 0);
-  EXPECT_FALSE(font.CanLoadGlyph(1'000'000));
+  EXPECT_FALSE(font.CountPoints(1'000'000));
 }
 
 TEST(Font, RefusesWhatHasNoOutlines) {

@@ -1,0 +1,23 @@
+// What painting costs of kMaxPaintWorkAt96Dpi, in rough nanoseconds.
+#pragma once
+
+namespace inkvale::paint_cost {
+
+inline constexpr double kSegment = 20;
+inline constexpr double kEdgeRow = 4;
+inline constexpr double kFilledPixel = 0.5;
+inline constexpr double kGlyphPixel = 3;
+/// Cleared, and then painted into what lies below.
+inline constexpr double kLayerPixel = 3;
+/// Each copy of a tile's cell, and each of its pixels.
+inline constexpr double kCell = 20;
+inline constexpr double kCellPixel = 2;
+inline constexpr double kImagePixel = 8;
+/// Each byte of an image that is reduced or converted.
+inline constexpr double kImageByte = 0.25;
+inline constexpr double kShadePixel = 3;
+/// Each triangle of a gradient, and each of its rows.
+inline constexpr double kTriangle = 300;
+inline constexpr double kTriangleRow = 12;
+
+}  // namespace inkvale::paint_cost
