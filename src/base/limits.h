@@ -84,15 +84,13 @@ inline constexpr int kMaxPixelCoordinate = 1 << 20;
 /// The edges of one shape; a stroke has several for each point of its path.
 inline constexpr size_t kMaxEdges = 6'000'000;
 
-/// The sample rows that the edges of one shape cross, summed; a few seconds of scanning.
-inline constexpr int64_t kMaxEdgeRows = int64_t{1} << 31;
 /// All painting of one page, in rough nanoseconds: enough to fill a letter page 60,000 times. The
 /// costs are in paint_costs.h.
 inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{1} << 35;
 /// The dashes and outline segments of one stroke, and the sample rows that they cross. With more,
 /// the dashes are too dense to tell from a solid line, and it is drawn as one.
 inline constexpr int64_t kMaxDashSegments = 4'000'000;
-inline constexpr int64_t kMaxDashEdgeRows = kMaxEdgeRows / 16;
+inline constexpr int64_t kMaxDashEdgeRows = 1 << 27;
 
 /// The segments of a round join or cap, enough for a pen of 100,000 pixels.
 inline constexpr int kMaxArcSegments = 1024;

@@ -36,8 +36,8 @@ void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& expor
 }
 
 void XPageWalk::Report(const XPage& page) {
-  if (!progress_ || !progress_->callback || page.index < reportedPages_) return;
-  progress_->currentPage = reportedPages_ = page.index + 1;
+  if (!progress_ || !progress_->callback) return;
+  progress_->currentPage = page.index + 1;
   progress_->pageCount = document_.PageCount();
   progress_->callback();
 }

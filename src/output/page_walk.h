@@ -21,7 +21,6 @@ class XPageWalk {
   const XRenderSettings& Settings() const { return settings_; }
 
   /// Calls `exportPage` with each page of the range, loaded for that long. An error ends the walk.
-  /// A second run does not report a page again.
   void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage);
 
  private:
@@ -34,7 +33,6 @@ class XPageWalk {
   /// Counted from 1, inclusive.
   int firstPage_ = 1;
   int lastPage_;
-  int reportedPages_ = 0;
 };
 
 /// Returns `path`, or throws XErrOutputOpen when that is the input file.

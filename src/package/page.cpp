@@ -28,7 +28,6 @@ int ReadDimension(const XXmlNode& page, const char* attribute, XErrorCode missin
 }  // namespace
 
 void XPage::LoadHeader(XZipArchive& archive) {
-  Release();
   markup.emplace(archive.ReadPart(name));
   if (!markup->Root()) return;
   root = &FindFixedPage(*markup->Root());

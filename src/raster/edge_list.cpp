@@ -102,8 +102,7 @@ bool XEdgeList::IsRectangle() const {
 }
 
 std::span<const XEdge> XEdgeList::Sort() {
-  if (edgeRows_ > kMaxEdgeRows) throw XErrXmlSyntax;
-  budget_.Spend(paint_cost::kEdgeRow * static_cast<double>(edgeRows_));
+  budget_.Spend(paint_cost::OfEdgeRows(static_cast<double>(edgeRows_)));
 
   constexpr size_t kFewEdges = 16;
   if (edges_.size() <= kFewEdges) {

@@ -33,7 +33,7 @@ struct XEdge {
   int winding;
 };
 
-/// Reused from shape to shape of one page. Throws XErrXmlSyntax beyond kMaxEdges or kMaxEdgeRows.
+/// Reused from shape to shape of one page. Throws XErrXmlSyntax beyond kMaxEdges.
 class XEdgeList {
  public:
   /// A point on the sample grid.

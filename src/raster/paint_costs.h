@@ -4,7 +4,6 @@
 namespace inkvale::paint_cost {
 
 inline constexpr double kSegment = 20;
-inline constexpr double kEdgeRow = 4;
 inline constexpr double kFilledPixel = 0.5;
 inline constexpr double kGlyphPixel = 3;
 /// Cleared, and then painted into what lies below.
@@ -19,5 +18,9 @@ inline constexpr double kShadePixel = 3;
 /// Each triangle of a gradient, and each of its rows.
 inline constexpr double kTriangle = 300;
 inline constexpr double kTriangleRow = 12;
+
+/// The sample rows that the edges of one shape cross. Beyond a million, the shape is no ordinary
+/// one and its edges do not stay in the processor's cache.
+constexpr double OfEdgeRows(double rows) { return rows < 1e6 ? 4 * rows : 16 * rows; }
 
 }  // namespace inkvale::paint_cost

@@ -94,6 +94,9 @@ const XAttack kAttacks[] = {
     {"DeepestAllowedMasks", [] { return NestedMasks(kMaxPdfGroupDepth); }},
     {"DeepestAllowedTiles", [] { return BrushPyramid(kMaxBrushDepth - 1, 1, "Tile", kDot); }},
     {"MillionPaths", [] { return Letter(Repeat(kDot, 1'000'000)); }, std::nullopt},
+    {"PagePaintedOverAndOver",
+     [] { return Letter(Repeat("<Path Data='" + kSheet + "' Fill='#000000'/>", 1'000'000)); },
+     std::nullopt},
     {"MillionCanvases", [] { return Letter(Repeat("<Canvas/>", 1'000'000)); }},
     {"BrushPaintsItself",
      [] {

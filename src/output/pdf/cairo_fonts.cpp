@@ -48,11 +48,10 @@ void DisplaceHeldFonts() {
 }  // namespace
 
 XCairoFonts::~XCairoFonts() {
-  if (HasAny()) DisplaceHeldFonts();
+  if (!faces_.empty()) DisplaceHeldFonts();
 }
 
 cairo_font_face_t* XCairoFonts::GetFontFace(const XFont& font) {
-  if (form_ == XPdfTextForm::Outlines) return nullptr;
   const auto [entry, isNew] = faces_.try_emplace(&font);
   XCairoFontFace& face = entry->second;
   if (isNew) CatchError([&] { face = MakeFontFace(font); });

@@ -8,14 +8,10 @@
 
 namespace inkvale {
 
-/// Text stays text, unless that has failed: cairo finds some damage in a font only when it embeds
-/// the font, and then fails the whole file.
-enum class XPdfTextForm { Fonts, Outlines };
-
 /// Destroy it after the surface that used its faces.
 class XCairoFonts {
  public:
-  explicit XCairoFonts(XPdfTextForm form) : form_(form) {}
+  XCairoFonts() = default;
   XCairoFonts(const XCairoFonts&) = delete;
   XCairoFonts& operator=(const XCairoFonts&) = delete;
   ~XCairoFonts();
@@ -23,10 +19,7 @@ class XCairoFonts {
   /// Null when the font is to be drawn as outlines.
   cairo_font_face_t* GetFontFace(const XFont& font);
 
-  bool HasAny() const { return !faces_.empty(); }
-
  private:
-  XPdfTextForm form_;
   std::unordered_map<const XFont*, XCairoFontFace> faces_;
 };
 

@@ -81,11 +81,10 @@ double PageSide(double points) {
 /// One PDF file, from its first page on.
 class XPdfDocument {
  public:
-  XPdfDocument(const XExportJob& job, int firstPageIndex, XPdfTextForm textForm)
+  XPdfDocument(const XExportJob& job, int firstPageIndex)
       : output_(RequireNotInput(job, job.outputPath)),
         sink_(job.outputPath),
         firstPageIndex_(firstPageIndex),
-        fonts_(textForm),
         images_(job.args.pdfImageCompression, job.args.quality),
         surface_(cairo_pdf_surface_create_for_stream(XCairoSink::Write, &sink_, 1, 1)) {}
 
@@ -100,10 +99,6 @@ class XPdfDocument {
       AddNamedDestinations(page);
       AddPageLinks(page);
       device.ShowPage();
-    } catch (XErrorCode code) {
-      hasCairoFailed_ = code == XErrOutputOpen;
-      DiscardPage();
-      throw;
     } catch (...) {
       DiscardPage();
       throw;
@@ -141,13 +136,10 @@ class XPdfDocument {
 
   void Finish() {
     cairo_surface_finish(surface_.get());
-    hasCairoFailed_ |= cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS;
-    if (hasCairoFailed_) throw XErrOutputOpen;
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) throw XErrOutputOpen;
     WritePdfWithStructure(sink_.Finish(), structure_, output_);
     output_.Finish();
   }
-
-  bool MayHaveFailedOnAFont() const { return hasCairoFailed_ && fonts_.HasAny(); }
 
  private:
   /// A link target that no element bears leads to the top of its page.
@@ -180,7 +172,6 @@ class XPdfDocument {
   XOutputFile output_;
   XCairoSink sink_;
   int firstPageIndex_;
-  bool hasCairoFailed_ = false;
   XPdfStructure structure_;
   XCairoFonts fonts_;
   XCairoImages images_;
@@ -188,13 +179,15 @@ class XPdfDocument {
   XCairoSurface surface_;
 };
 
-/// Returns false, leaving no file, when it is worth trying again with the text as outlines.
-bool WritePdf(const XExportJob& job, XPageWalk& walk, XPdfTextForm textForm) {
+}  // namespace
+
+void ExportPdf(const XExportJob& job) {
+  XPageWalk walk(job, job.args.resolution);
   std::optional<XPdfDocument> pdf;
   XFirstError error;
   error.Try([&] {
     walk.Run(XOnCancel::LeaveEmpty, [&](XPage& page) {
-      if (!pdf) pdf.emplace(job, page.index, textForm);
+      if (!pdf) pdf.emplace(job, page.index);
       pdf->AddPage(page, walk.Settings());
     });
     if (!pdf) return;
@@ -206,16 +199,7 @@ bool WritePdf(const XExportJob& job, XPageWalk& walk, XPdfTextForm textForm) {
     });
   });
   if (pdf) error.Try([&] { pdf->Finish(); });
-  if (pdf && pdf->MayHaveFailedOnAFont()) return false;
   error.ThrowIfAny();
-  return true;
-}
-
-}  // namespace
-
-void ExportPdf(const XExportJob& job) {
-  XPageWalk walk(job, job.args.resolution);
-  if (!WritePdf(job, walk, XPdfTextForm::Fonts)) WritePdf(job, walk, XPdfTextForm::Outlines);
 }
 
 }  // namespace inkvale

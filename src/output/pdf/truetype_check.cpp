@@ -27,8 +27,13 @@ XBytes LoadTable(FT_Face face, FT_ULong tag) {
   return table;
 }
 
+/// Beyond the end, bytes read as 0.
 size_t WordAt(XByteView bytes, size_t offset) {
-  return size_t{bytes[offset]} << 8 | bytes[offset + 1];
+  return offset + 2 <= bytes.size() ? size_t{bytes[offset]} << 8 | bytes[offset + 1] : 0;
+}
+
+size_t LongAt(XByteView bytes, size_t offset) {
+  return WordAt(bytes, offset) << 16 | WordAt(bytes, offset + 2);
 }
 
 /// Its flags, its glyph, two arguments and its transform.
@@ -54,19 +59,16 @@ bool IsSoundGlyph(XByteView glyph, size_t glyphCount) {
   return false;
 }
 
-}  // namespace
-
-bool CanCairoSubset(FT_Face face) {
+bool HasSoundGlyphs(FT_Face face) {
   const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
-  if (!head || !LoadTable(face, TTAG_CFF).empty()) return false;
+  if (!head) return false;
 
   const XBytes locations = LoadTable(face, TTAG_loca);
   const auto glyphCount = static_cast<size_t>(face->num_glyphs);
   const bool isLong = head->Index_To_Loc_Format != 0;
   if (locations.size() < (glyphCount + 1) * (isLong ? 4 : 2)) return false;
   const auto locate = [&](size_t id) {
-    return isLong ? WordAt(locations, id * 4) << 16 | WordAt(locations, id * 4 + 2)
-                  : WordAt(locations, id * 2) * 2;
+    return isLong ? LongAt(locations, id * 4) : WordAt(locations, id * 2) * 2;
   };
 
   const XBytes glyphs = LoadTable(face, TTAG_glyf);
@@ -79,6 +81,59 @@ bool CanCairoSubset(FT_Face face) {
     }
   }
   return true;
+}
+
+/// cairo would copy a name from outside the table, and so the host's memory, into the PDF.
+bool IsSoundNameTable(XByteView table) {
+  constexpr size_t kHeaderBytes = 6, kRecordBytes = 12;
+  if (table.empty()) return true;
+  const size_t end = kHeaderBytes + kRecordBytes * WordAt(table, 2);
+  if (end > table.size()) return false;
+  const size_t storage = WordAt(table, 4);
+  for (size_t record = kHeaderBytes; record < end; record += kRecordBytes) {
+    const size_t length = WordAt(table, record + 8);
+    if (storage + WordAt(table, record + 10) + length > table.size()) return false;
+  }
+  return true;
+}
+
+/// A format 4 map: a header, and for its segments arrays of ends, starts, deltas and offsets.
+bool IsSoundSegmentMap(XByteView map) {
+  const size_t length = WordAt(map, 2);
+  const size_t arrayBytes = WordAt(map, 6) / 2 * 2;
+  if (length > map.size() || length < 16 + 4 * arrayBytes) return false;
+  for (size_t i = 0; i < arrayBytes; i += 2) {
+    const size_t last = WordAt(map, 14 + i);
+    const size_t first = WordAt(map, 16 + arrayBytes + i);
+    const size_t at = 16 + 3 * arrayBytes + i;
+    const size_t offset = WordAt(map, at);
+    const bool listsGlyphs = offset != 0 && first <= last && first != 0xFFFF;
+    if (listsGlyphs && at + offset + 2 * (last - first + 1) > length) return false;
+  }
+  return true;
+}
+
+/// cairo searches each of the Windows Unicode maps for each glyph. A sound font has at most one.
+bool IsSoundCharacterMap(XByteView table) {
+  constexpr size_t kHeaderBytes = 4, kRecordBytes = 8, kWindowsUnicode = 0x0003'0001;
+  const size_t end = kHeaderBytes + kRecordBytes * WordAt(table, 2);
+  int unicodeMaps = 0;
+  for (size_t record = kHeaderBytes; record < end; record += kRecordBytes) {
+    if (record + kRecordBytes > table.size()) return false;
+    if (LongAt(table, record) != kWindowsUnicode) continue;
+    const size_t offset = LongAt(table, record + 4);
+    if (++unicodeMaps > 1 || offset + 4 > table.size()) return false;
+    if (WordAt(table, offset) == 4 && !IsSoundSegmentMap(table.subspan(offset))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanCairoSubset(FT_Face face) {
+  return LoadTable(face, TTAG_CFF).empty() && HasSoundGlyphs(face) &&
+         IsSoundNameTable(LoadTable(face, TTAG_name)) &&
+         IsSoundCharacterMap(LoadTable(face, TTAG_cmap));
 }
 
 }  // namespace inkvale

@@ -5,8 +5,9 @@
 
 namespace inkvale {
 
-/// cairo parses a font's outlines itself to subset them, and crashes on some damage. It is trusted
-/// with TrueType outlines whose tables hold together, and never with PostScript ones.
+/// cairo parses a font's outlines, names and character map itself, and reads or writes out of
+/// bounds on some damage. It is trusted with a TrueType font whose tables hold together, and never
+/// with PostScript outlines.
 bool CanCairoSubset(FT_Face face);
 
 }  // namespace inkvale

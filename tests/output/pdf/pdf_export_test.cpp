@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/bytes.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -90,6 +91,57 @@ TEST_F(PdfExport, EmbedsEachFontAndImageOnce) {
   }
 }
 
+/// The test font, for damaging its tables.
+struct XEditedFont {
+  string bytes = TestFont();
+
+  size_t Word(size_t at) const { return AsBytes(bytes)[at] << 8 | AsBytes(bytes)[at + 1]; }
+  size_t Long(size_t at) const { return Word(at) << 16 | Word(at + 2); }
+  size_t Table(const char* tag) const { return Long(bytes.find(tag) + 8); }
+  void SetWord(size_t at, int value) {
+    bytes.replace(at, 2, {static_cast<char>(value >> 8), static_cast<char>(value)});
+  }
+};
+
+TEST_F(PdfExport, KeepsTheTextOfAFontThatCairoCannotSubset) {
+  const struct {
+    const char* damage;
+    void (*apply)(XEditedFont&);
+  } cases[] = {
+      {"a component is glyph 0",
+       [](XEditedFont& font) {
+         constexpr size_t kEAcute = 171;
+         font.SetWord(font.Table("glyf") + font.Long(font.Table("loca") + 4 * kEAcute) + 12, 0);
+       }},
+      {"more names than fit",
+       [](XEditedFont& font) { font.SetWord(font.Table("name") + 2, 0xFFFF); }},
+      {"names beyond the table",
+       [](XEditedFont& font) { font.SetWord(font.Table("name") + 4, 0xFFF0); }},
+      {"more maps than fit",
+       [](XEditedFont& font) { font.SetWord(font.Table("cmap") + 2, 0xFFFF); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    XEditedFont font;
+    c.apply(font);
+    Export(PackageOf(Glyphs("ink")).AddPart("Font.ttf", font.bytes));
+    // This is what cairo calls a font that it has made from outlines.
+    EXPECT_THAT(Ask("pdffonts"), HasSubstr("CairoFont"));
+    EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("ink"));
+  }
+}
+
+TEST_F(PdfExport, ShowsNothingMoreOnACrowdedPageOrInACrowdedGroup) {
+  const string crowd = Repeat("<Path Data='M40,40 h20 v20 h-20' Fill='#000000'/>", 1100);
+  const string cell = "TileMode='Tile' Viewbox='0,0,100,100' Viewport='0,0,100,100'";
+  Export(PackageOf(crowd + "<Canvas><Canvas.OpacityMask>" + LinearBrush("") +
+                   "</Canvas.OpacityMask>" + crowd + "</Canvas>" +
+                   FilledWith(VisualBrush(cell, "<Canvas>" + crowd + "</Canvas>"))));
+  const XPicture page = ShowPdf(Pdf());
+  EXPECT_EQ(page.At(50, 50), kBlack);
+  for (const int i : {0, 1, 20, 98, 99}) EXPECT_EQ(page.At(i, i), kWhite) << i;
+}
+
 TEST_F(PdfExport, DrawsAVeryThinStrokeOnePointWide) {
   Export(PackageOf("<Path Data='M0,50.5 H100' Stroke='#000000' StrokeThickness='0.01'/>"));
   const XPicture page = ShowPdf(Pdf(), 720);
@@ -102,6 +154,19 @@ TEST_F(PdfExport, KeepsTheRingsOfAGradientWhoseOriginIsOnItsCircle) {
       "SpreadMethod='Repeat' GradientOrigin='10,50' Center='20,50' RadiusX='10' RadiusY='10'"))));
   // Along the axis a ring is 20 wide; poppler shows it in eight steps.
   EXPECT_TRUE(IsNear(ShowPdf(Pdf()).At(75, 50), {185, 0, 70}, 32));
+}
+
+TEST(PdfFile, RefusesASmallPageThatCairoWouldMakeHuge) {
+  const string pages[] = {
+      Repeat(FilledWith(LinearBrush("EndPoint='0.1,0' SpreadMethod='Repeat'")), 9000),
+      Glyphs(Repeat("@", 900'000), 0, 50, "", "<Glyphs.Fill>" + LinearBrush("") + "</Glyphs.Fill>"),
+      "<Canvas Clip='M0,0" + Repeat("l1,9 -1,-8 ", 50'000) + "'>" +
+          Repeat("<Path Data='M0,0 h9 v9' Clip='M0,0 h5 v5' Fill='#000000'/>", 9000) + "</Canvas>"};
+  for (const string& page : pages) {
+    XConversion conversion(PackageOf(Glyphs("kept")).AddPage(page));
+    EXPECT_EQ(conversion.Run(XModePdf), XErrPixmapAlloc) << page.substr(0, 99);
+    EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+  }
 }
 
 TEST(PdfFile, IsNotMadeWithoutAPage) {
