@@ -1,11 +1,12 @@
 // Usage: inkvale-bench [--quick]
-// Times the example host beside poppler on a PDF of the same pages, and then on ten times the
-// pages. Each figure is the best of three whole processes. --quick runs everything once on very few
-// pages.
+// Times the example host beside poppler on a PDF of the same pages, and then on ten times the pages
+// and ten times other things. Each figure is the best of three whole processes. --quick runs
+// everything once and very small.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -18,13 +19,14 @@ namespace fs = std::filesystem;
 using namespace inkvale;
 
 struct XDocument {
-  std::string name;
-  std::string (*make)(int pageCount);
-  int pageCount;
+  const char* name;
+  std::string (*make)(int count);
+  /// Of pages, or of whatever `make` takes.
+  int count;
 };
 
 struct XJob {
-  const XDocument& document;
+  XDocument document;
   const char* name;
   /// What follows the input on the example host's command line.
   std::string arguments;
@@ -41,14 +43,14 @@ class XBench {
  public:
   explicit XBench(bool quick) : quick_(quick) {}
 
-  int PageCount(const XDocument& document) const { return quick_ ? 1 : document.pageCount; }
+  int Count(const XDocument& document) const { return quick_ ? 1 : document.count; }
 
-  XMeasure Ours(const XJob& job, int pageCount) const {
-    return Measure(INKVALE_CONVERT " " + Xps(job.document, pageCount) + " " + job.arguments);
+  XMeasure Ours(const XJob& job, int count) const {
+    return Measure(INKVALE_CONVERT " " + Xps(job.document, count) + " " + job.arguments);
   }
 
-  XMeasure Poppler(const XJob& job, int pageCount) const {
-    const std::string xps = Xps(job.document, pageCount);
+  XMeasure Poppler(const XJob& job, int count) const {
+    const std::string xps = Xps(job.document, count);
     if (!fs::exists(xps + ".pdf")) {
       Run(INKVALE_CONVERT " " + xps + " " + xps + ".pdf --pdf-images jpeg --quality 75");
     }
@@ -62,9 +64,9 @@ class XBench {
     return result.output;
   }
 
-  std::string Xps(const XDocument& document, int pageCount) const {
-    std::string path = inputs_ / (document.name + std::to_string(pageCount) + ".xps");
-    if (!fs::exists(path)) test::WriteFile(path, document.make(pageCount));
+  std::string Xps(const XDocument& document, int count) const {
+    std::string path = inputs_ / (document.name + std::to_string(count) + ".xps");
+    if (!fs::exists(path)) test::WriteFile(path, document.make(count));
     return path;
   }
 
@@ -85,46 +87,64 @@ class XBench {
   test::XScratchFolder inputs_;
 };
 
+void PrintSpeeds(const XBench& bench, std::span<const XJob> jobs) {
+  std::puts("| job | pages | ms a page | MB | beside | ms a page | MB | our speed |");
+  std::puts("|---|--:|--:|--:|---|--:|--:|--:|");
+  for (const XJob& job : jobs) {
+    if (job.poppler.empty()) continue;
+    const int pages = bench.Count(job.document);
+    const XMeasure ours = bench.Ours(job, pages);
+    const XMeasure poppler = bench.Poppler(job, pages);
+    std::printf("| %s to %s | %d | %.2f | %.0f | `%s` | %.2f | %.0f | %.1f times |\n",
+                job.document.name, job.name, pages, ours.milliseconds / pages, ours.megabytes,
+                job.poppler.c_str(), poppler.milliseconds / pages, poppler.megabytes,
+                poppler.milliseconds / ours.milliseconds);
+  }
+}
+
+void PrintGrowth(const XBench& bench, std::span<const XJob> jobs) {
+  std::puts("\n| job | count | time | MB |\n|---|--:|--:|--:|");
+  for (const XJob& job : jobs) {
+    const int many = bench.Count(job.document);
+    const int few = std::max(many / 10, 1);
+    const XMeasure small = bench.Ours(job, few);
+    const XMeasure large = bench.Ours(job, many);
+    std::printf("| %s to %s | %d to %d | %.1f times | %.0f to %.0f |\n", job.document.name,
+                job.name, few, many, large.milliseconds / small.milliseconds, small.megabytes,
+                large.megabytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const XBench bench(argc > 1 && std::string(argv[1]) == "--quick");
   const XDocument book{"book", bench::MakeBook, 300};
   const XDocument drawing{"drawing", bench::MakeDrawing, 10};
   const XDocument scans{"scans", bench::MakeScans, 20};
-  const XJob jobs[] = {
+  const XJob byPages[] = {
       {book, "BMP", "out --format bmp", "pdftoppm -r 150"},
       {drawing, "BMP", "out --format bmp", "pdftoppm -r 150"},
       {scans, "BMP", "out --format bmp", "pdftoppm -r 150"},
       {book, "text", "out.txt", "pdftotext -raw"},
       {book, "PDF", "out.pdf", "pdftocairo -pdf"},
       {drawing, "PDF", "out.pdf", "pdftocairo -pdf"},
-      {scans, "PDF", "out.pdf --pdf-images jpeg", ""},
-      {scans, "images", "out --mode images --format jpeg", ""},
+      {scans, "PDF", "out.pdf --pdf-images jpeg"},
+      {scans, "images", "out --mode images --format jpeg"},
   };
-  const XBench bench(quick);
+  PrintSpeeds(bench, byPages);
+  PrintGrowth(bench, byPages);
 
-  std::puts("| job | pages | ms a page | MB | beside | ms a page | MB | our speed |");
-  std::puts("|---|--:|--:|--:|---|--:|--:|--:|");
-  for (const XJob& job : jobs) {
-    if (job.poppler.empty()) continue;
-    const int pages = bench.PageCount(job.document);
-    const XMeasure ours = bench.Ours(job, pages);
-    const XMeasure poppler = bench.Poppler(job, pages);
-    std::printf("| %s to %s | %d | %.2f | %.0f | `%s` | %.2f | %.0f | %.1f times |\n",
-                job.document.name.c_str(), job.name, pages, ours.milliseconds / pages,
-                ours.megabytes, job.poppler.c_str(), poppler.milliseconds / pages,
-                poppler.megabytes, poppler.milliseconds / ours.milliseconds);
-  }
-
-  std::puts("\n| job | pages | time | MB |\n|---|--:|--:|--:|");
-  for (const XJob& job : jobs) {
-    const int many = bench.PageCount(job.document);
-    const int few = std::max(many / 10, 1);
-    const XMeasure small = bench.Ours(job, few);
-    const XMeasure large = bench.Ours(job, many);
-    std::printf("| %s to %s | %d to %d | %.1f times | %.0f to %.0f |\n", job.document.name.c_str(),
-                job.name, few, many, large.milliseconds / small.milliseconds, small.megabytes,
-                large.megabytes);
-  }
+  constexpr int kMany = 60'000;
+  const XJob byOtherThings[] = {
+      {{"empty-pages", bench::MakeEmptyPages, kMany}, "PDF", "out.pdf"},
+      {{"elements", bench::MakeElements, kMany}, "PDF", "out.pdf"},
+      {{"elements", bench::MakeElements, kMany}, "BMP", "out --format bmp"},
+      {{"links", bench::MakeLinks, kMany}, "PDF", "out.pdf"},
+      {{"link-targets", bench::MakeLinkTargets, kMany}, "PDF", "out.pdf"},
+      {{"dictionary-keys", bench::MakeKeys, kMany}, "text", "out.txt"},
+      {{"images", bench::MakeImages, kMany}, "PDF", "out.pdf"},
+      {{"images", bench::MakeImages, kMany}, "images", "out --mode images --format bmp"},
+  };
+  PrintGrowth(bench, byOtherThings);
 }

@@ -66,6 +66,20 @@ std::string MakeScan(std::minstd_rand& random) {
   return std::string(AsText(EncodeJpegToMemory({pixmap, 75})));
 }
 
+/// Small marks that do not touch, in rows down the page.
+std::string MarkData(int index) {
+  return "M" + std::to_string(index % 200 * 4) + "," + std::to_string(index / 200 * 3) + " h2 v2 z";
+}
+
+std::string Mark(int index, const std::string& attributes) {
+  return "<Path Data='" + MarkData(index) + "' Fill='#000000' " + attributes + "/>";
+}
+
+std::string OnePage(std::string_view content, XTestPackage package = {},
+                    const std::vector<std::string>& targets = {}) {
+  return package.AddPage(content, kPageWidth, kPageHeight, targets).Zip();
+}
+
 }  // namespace
 
 std::string MakeBook(int pageCount) {
@@ -102,6 +116,51 @@ std::string MakeScans(int pageCount) {
     package.AddPage(FilledWith(brush, "M0,0 H816 V1056 H0 Z"), kPageWidth, kPageHeight);
   }
   return package.Zip({.deflate = true});
+}
+
+std::string MakeEmptyPages(int count) {
+  XTestPackage package;
+  for (int page = 0; page < count; ++page) package.AddPage("");
+  return package.Zip();
+}
+
+std::string MakeElements(int count) {
+  return OnePage(Series(count, [](int i) { return Mark(i, ""); }));
+}
+
+std::string MakeLinks(int count) {
+  return OnePage(Series(count, [](int i) { return Mark(i, "FixedPage.NavigateUri='a:b'"); }));
+}
+
+std::string MakeLinkTargets(int count) {
+  std::vector<std::string> names;
+  const std::string marks = Series(count, [&](int i) {
+    return Mark(i, "Name='" + names.emplace_back("n" + std::to_string(i)) + "'");
+  });
+  return OnePage(marks, {}, names);
+}
+
+std::string MakeKeys(int count) {
+  const auto entry = [](int i) {
+    return "<SolidColorBrush x:Key='" + std::to_string(i) + "' Color='#000000'/>";
+  };
+  const auto use = [](int i) {
+    return Mark(i, "Fill='{StaticResource " + std::to_string(i) + "}'");
+  };
+  return OnePage(PageResources(Series(count, entry)) + Series(count, use));
+}
+
+std::string MakeImages(int count) {
+  const std::string png = MakePng(2, 2, [](int, int) { return XRgba{0, 0, 0, 255}; });
+  XTestPackage package;
+  const std::string marks = Series(count, [&](int i) {
+    const std::string name = std::to_string(i) + ".png";
+    package.AddPart(name, png);
+    return FilledWith(
+        ImageBrush("ImageSource='/" + name + "' Viewbox='0,0,2,2' Viewport='0,0,816,1056'"),
+        MarkData(i));
+  });
+  return OnePage(marks, package);
 }
 
 }  // namespace inkvale::bench

@@ -14,4 +14,13 @@ std::string MakeDrawing(int pageCount);
 /// A different JPEG of 2550 by 3300 on each page.
 std::string MakeScans(int pageCount);
 
+// Each has `count` of one thing, for seeing how time grows with it. Only the first has more than
+// one page.
+std::string MakeEmptyPages(int count);
+std::string MakeElements(int count);
+std::string MakeLinks(int count);
+std::string MakeLinkTargets(int count);
+std::string MakeKeys(int count);
+std::string MakeImages(int count);
+
 }  // namespace inkvale::bench
