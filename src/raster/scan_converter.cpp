@@ -14,6 +14,15 @@ constexpr int kCellsPerWord = 64;
 
 unsigned ColumnOf(int64_t x) { return static_cast<unsigned>(x >> XEdge::kFractionBits); }
 
+/// Each row of a small shape is a cache miss, which can pass while the row is scanned. Along a wide
+/// one, the processor reads ahead by itself.
+void Prefetch(const uint8_t* pixels, int byteCount) {
+  constexpr int kCacheLine = 64;
+  const int last = std::min(byteCount, 8 * kCacheLine) - 1;
+  for (int i = 0; i < last; i += kCacheLine) __builtin_prefetch(pixels + i, /*for writing=*/1);
+  __builtin_prefetch(pixels + last, /*for writing=*/1);
+}
+
 }  // namespace
 
 int64_t XScanConverter::ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap& destination,
@@ -25,8 +34,10 @@ int64_t XScanConverter::ScanConvertAA(XEdgeList& edges, XFillRule rule, XPixmap&
   int64_t painted = 0;
   WithPainter(destination, color, [&](const auto painter) {
     for (int row = area.y0; row < area.y1; ++row) {
+      uint8_t* const pixels = destination.PixelAt(area.x0, row);
+      Prefetch(pixels, width_ * painter.kComponents);
       ScanPixelRow(row * kSampleRows, pending);
-      painted += FlushPixelRow(destination.PixelAt(area.x0, row), painter);
+      painted += FlushPixelRow(pixels, painter);
     }
   });
   return painted;
