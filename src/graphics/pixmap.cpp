@@ -48,11 +48,6 @@ void XPixmap::Premultiply() {
   }
 }
 
-void XPixmap::ApplyAlpha(int alpha) {
-  if (alpha == 255) return;
-  for (uint8_t& sample : Samples()) sample = Mul255(sample, alpha);
-}
-
 bool XPixmap::IsOpaque() const {
   // Whole rows, and not just their alphas, because that is done many bytes at a time.
   XBytes common(Stride(), 255);

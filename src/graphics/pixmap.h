@@ -74,8 +74,6 @@ class XPixmap {
 
   /// Multiplies the colours by their alpha. For a decoder that has stored straight colours.
   void Premultiply();
-  /// Scales colour and alpha alike by `alpha` / 255.
-  void ApplyAlpha(int alpha);
   bool IsOpaque() const;
 
  private:

@@ -57,6 +57,11 @@ void AddShapes(XSceneList& scenes) {
         "<Path Data='M-500,-300 L700,90 -90,4000 Z M50,50 L900,60 60,900' Fill='#208040'/>"},
        {"StretchedPen",
         Stroked("M8,40 L20,20 32,70", "RenderTransform='2.5,0,0,1,0,0' " + Caps("Round"))},
+       {"ClosedDot", Stroked("M50,50 L50,50 Z", "StrokeThickness='40' " + Caps("Round"))},
+       {"WholeImageOnStroke",
+        "<Path Data='" + kZigzag + "' StrokeThickness='12'><Path.Stroke>" +
+            ImageBrush("ImageSource='/Fine.png' Viewbox='0,0,200,200' Viewport='20,0,60,100'") +
+            "</Path.Stroke></Path>"},
        {"ClosedStroke", Stroked("M20,20 H80 V80 Z", "")},
        {"Dashes",
         Stroked(kZigzag, "StrokeThickness='5' StrokeDashArray='3 1 1' StrokeDashOffset='2'")},

@@ -47,7 +47,6 @@ struct XPngInfo {
   /// The length of all IDAT chunks together.
   int64_t compressedBytes = 0;
 
-  bool HasAlphaChannel() const { return channels % 2 == 0; }
   /// The packed samples of so many pixels.
   int64_t RowBytes(int64_t pixels) const { return (pixels * channels * depth + 7) / 8; }
 };

@@ -38,9 +38,6 @@ void UnpackSamples(std::span<uint8_t> samples, const uint8_t* row, int depth, in
       return UnpackBits<2>(samples, row, scale);
     case 4:
       return UnpackBits<4>(samples, row, scale);
-    case 8:
-      std::copy_n(row, samples.size(), samples.begin());
-      return;
     default:
       for (size_t i = 0; i < samples.size(); ++i) samples[i] = row[2 * i];
   }

@@ -22,7 +22,7 @@ inline int GetSample(const uint8_t* row, size_t index, int depth) {
   return row[bit / 8] >> (8 - depth - bit % 8) & ((1 << depth) - 1);
 }
 
-/// Fills `samples` from a packed row. Those of 16 bits keep their high byte; those of fewer than 8
+/// Fills `samples` from a packed row. Those of 16 bits keep their high byte; those of 1, 2 or 4
 /// are multiplied by `scale`.
 void UnpackSamples(std::span<uint8_t> samples, const uint8_t* row, int depth, int scale);
 

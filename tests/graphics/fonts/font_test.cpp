@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <numeric>
 
 #include "base/error.h"
@@ -72,6 +74,19 @@ TEST(Font, RendersCoverageAboveTheBaselineAndCachesIt) {
   const double weight = 0.04 * 128;
   EXPECT_NEAR(Ink(*OpenFont({.bold = true}).RenderGlyphCached(bar, matrix)),
               (202.0 / 16 + weight) * (1493.0 / 16 + weight), 10);
+}
+
+TEST(Font, RendersTheSameWhenItsCacheOverflows) {
+  // The widest of these do not go into the cache, and the others fill it several times.
+  XFont font = OpenFont();
+  const XMatrix matrix = ScaleMatrix(256, -256);
+  std::map<char, double> ink;
+  for (int round = 0; round < 3; ++round) {
+    for (char c = '!'; c <= '~'; ++c) {
+      const double now = Ink(*font.RenderGlyphCached(font.FindGlyph(c), matrix));
+      EXPECT_EQ(now, ink.try_emplace(c, now).first->second) << c;
+    }
+  }
 }
 
 TEST(Font, BoundsCoverEveryGlyphAsItIsDrawn) {

@@ -91,6 +91,13 @@ TEST_F(PdfExport, EmbedsEachFontAndImageOnce) {
   }
 }
 
+TEST_F(PdfExport, CompressesAGrayImageToo) {
+  Export(PackageOf(FilledWith(ImageBrush("ImageSource='/g'")))
+             .AddPart("g", ReadFile(FixturePath("images/gray.jpg"))),
+         [](XExportArgs& args) { args.pdfImageCompression = XPdfImagesJpeg; });
+  EXPECT_THAT(Ask("pdfimages -list"), HasSubstr(" jpeg "));
+}
+
 /// The test font, for damaging its tables.
 struct XEditedFont {
   string bytes = TestFont();
