@@ -67,9 +67,9 @@ class XPngWriter {
       std::copy_n(pixmap.Row(y), row.size(), row.begin());
       UnpremultiplyRow(row);
       // libpng has to begin with all filters, or it would not keep the row above.
-      if (y > 0)
-        png_set_filter(png_, PNG_FILTER_TYPE_BASE,
-                       PNG_FILTER_NONE << ChoosePngFilter(row, above.data()));
+      const int filter =
+          y == 0 ? PNG_ALL_FILTERS : PNG_FILTER_NONE << ChoosePngFilter(row, above.data());
+      png_set_filter(png_, PNG_FILTER_TYPE_BASE, filter);
       png_write_row(png_, row.data());
       std::swap(row, above);
     }

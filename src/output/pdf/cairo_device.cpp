@@ -46,8 +46,9 @@ void EmitLinesAround(cairo_t* cairo, const XRect& box) {
 
 size_t CountOutlinePoints(const XText& text) {
   size_t count = 0;
-  for (const XTextItem& item : text.items)
+  for (const XTextItem& item : text.items) {
     count += text.font->CountPoints(item.glyphId).value_or(0);
+  }
   return count;
 }
 
