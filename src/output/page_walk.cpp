@@ -35,7 +35,7 @@ void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& expor
   }
 }
 
-void XPageWalk::Report(const XPage& page) {
+void XPageWalk::Report(const XPage& page) const {
   if (!progress_ || !progress_->callback) return;
   progress_->currentPage = page.index + 1;
   progress_->pageCount = document_.PageCount();

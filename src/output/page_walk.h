@@ -24,7 +24,7 @@ class XPageWalk {
   void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage);
 
  private:
-  void Report(const XPage& page);
+  void Report(const XPage& page) const;
 
   XDocumentContext& document_;
   XProgressBlock* progress_;

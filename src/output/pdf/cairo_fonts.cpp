@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 
 #include <tuple>
+
 #include "base/error.h"
 #include "output/pdf/truetype_check.h"
 

@@ -126,6 +126,12 @@ TEST_F(PdfExport, KeepsTheTextOfAFontThatCairoCannotSubset) {
        [](XEditedFont& font) { font.SetWord(font.Table("name") + 4, 0xFFF0); }},
       {"more maps than fit",
        [](XEditedFont& font) { font.SetWord(font.Table("cmap") + 2, 0xFFFF); }},
+      {"more segments than fit",
+       [](XEditedFont& font) {
+         const size_t cmap = font.Table("cmap");
+         const size_t windowsUnicode = font.bytes.find(string("\0\3\0\1", 4), cmap);
+         font.SetWord(cmap + font.Long(windowsUnicode + 4) + 6, 0xFFFE);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
