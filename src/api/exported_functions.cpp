@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/limits.h"
+#include "base/memory_budget.h"
 #include "inkvale/inkvale.h"
 #include "output/exports.h"
 #include "package/document_context.h"
@@ -56,6 +58,8 @@ void Export(XDocumentContext& document, XExportArgs& args) {
 template <class Use>
 int32_t WithDocument(const wchar_t* inputPath, Use use) noexcept {
   XFirstError error;
+  XMemoryBudget budget(kMaxCallMemoryBytes);
+  const XMemoryScope scope(budget);
   try {
     XDocumentContext document;
     error.Try([&] {

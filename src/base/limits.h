@@ -9,6 +9,10 @@ namespace inkvale {
 
 inline constexpr int64_t kMiB = int64_t{1} << 20;
 
+/// What one call may hold at once of the memory that a document decides, drawn on through
+/// base/memory_budget.h. With the library's own fixed needs beside it, a call stays under 1 GiB.
+inline constexpr int64_t kMaxCallMemoryBytes = 768 * kMiB;
+
 // --- The package
 
 /// Deflate cannot expand its input further, so a larger claimed size is a lie.
