@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "base/limits.h"
 #include "support/host.h"

@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 

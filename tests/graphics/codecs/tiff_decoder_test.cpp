@@ -1,5 +1,6 @@
 #include <tiffio.h>
 
+#include <cstdarg>
 #include <map>
 
 #include "support/images.h"

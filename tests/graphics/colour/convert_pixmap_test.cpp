@@ -1,5 +1,7 @@
 #include "graphics/colour/convert_pixmap.h"
 
+#include <utility>
+
 #include "graphics/colour/icc_color_space.h"
 #include "platform/resources.h"
 #include "support/images.h"
