@@ -200,5 +200,43 @@ TEST(ExampleHost, FillsTheRecordFromItsOptions) {
   EXPECT_EQ(convert(INKVALE_SAMPLE " x --format gif").status, 2);
 }
 
+TEST(ExampleHost, RefusesWhatItCannotDoInOneLine) {
+  const XScratchFolder folder;
+  WriteFile(folder / "in.xps", ReadFile(INKVALE_SAMPLE));
+  const struct {
+    std::string arguments, output;
+  } cases[] = {
+      {"in.xps x.pdf --pages 0", "convert: --pages 0 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 3", "convert: --pages 3 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 2-3",
+       "convert: --pages 2-3 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 2-1", "convert: --pages 2-1 is empty; the document has 2 pages\n"},
+      {"in.xps in.xps",
+       "convert: the output " + folder / "in.xps" + " is the input; it would be overwritten\n"},
+      {"in.xps in.xps/x.pdf",
+       "convert: cannot make the folder " + folder / "in.xps" + ": Not a directory\n"},
+      {"in.xps x.pdf --bogus", "convert: unknown option '--bogus'; see --help\n"},
+      {"in.xps x.pdf -z", "convert: unknown option '-z'; see --help\n"},
+      {"in.xps x.pdf --pages", "convert: option '--pages' needs a value; see --help\n"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    const XCommandResult result =
+        RunCommand("cd " + folder / "" + " && " INKVALE_CONVERT " " + arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.output, output);
+  }
+  EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("in.xps"));
+  EXPECT_TRUE(ReadFile(folder / "in.xps") == ReadFile(INKVALE_SAMPLE));
+
+  const XCommandResult done =
+      RunCommand("cd " + folder / "" +
+                 " && " INKVALE_CONVERT " in.xps pages --pages 2 && " INKVALE_CONVERT
+                 " in.xps x.pdf --pages 1-2");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.output,
+            "The images are in " + folder / "pages" + "\nWrote " + folder / "x.pdf" + "\n");
+  EXPECT_THAT(ListFolder(folder / "pages"), ElementsAre("in_Page_2.png"));
+}
+
 }  // namespace
 }  // namespace inkvale::test
