@@ -114,12 +114,13 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
 }
 
 const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
-                                                        XWorkBudget& budget) {
+                                                        XWorkBudget& budget, XFirstError& errors) {
   const std::string key = ToLower(name);
   if (const auto found = profiles_.find(key); found != profiles_.end()) return found->second;
 
   if (profiles_.size() == kMaxCachedProfiles) profiles_.clear();
-  const XBytes profile = document_.Archive().ReadPart(name);
+  XBytes profile;
+  errors.TryReading([&] { profile = document_.Archive().ReadPart(name); });
   budget.Spend(work::kColorProfile + work::kResourceByte * static_cast<double>(profile.size()));
   return profiles_.try_emplace(key, profile).first->second;
 }

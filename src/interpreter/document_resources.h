@@ -30,8 +30,10 @@ class XDocumentResources {
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
                                           XWorkBudget& budget);
 
-  /// Valid until the next call. Throws when the part cannot be read.
-  const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget);
+  /// Valid until the next call. A part that cannot be read converts as a profile that cannot be
+  /// opened, and its code goes to `errors`.
+  const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget,
+                                      XFirstError& errors);
 
   /// Lets go of the images that the next page is unlikely to need.
   void EndPage() { images_.EndPage(); }

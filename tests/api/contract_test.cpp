@@ -10,6 +10,7 @@ namespace inkvale::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -140,20 +141,41 @@ TEST(ExportToAll, EndsInGoodOrderWhenCancelled) {
   EXPECT_THAT(conversion.Outputs(), ElementsAre("doc.pdf", "doc.txt"));
 }
 
-TEST(ExportToAll, FinishesWithThePagesBeforeAnErrorAndReturnsIt) {
-  // The second page fails halfway, inside a mask.
-  XConversion conversion(NumberedPages(1)
-                             .AddPage(Glyphs("half") + "<Canvas><Canvas.OpacityMask>" +
-                                      LinearBrush("") + "</Canvas.OpacityMask>" +
-                                      Glyphs("x", 0, 0, "Fill='ContextColor /gone 1,1'") +
-                                      "</Canvas>")
-                             .AddPage(Glyphs("p3")));
+TEST(ExportToAll, LosesOnlyAFailedPageAndReturnsItsCode) {
+  const std::string halfway = Glyphs("half") + "<Canvas><Canvas.OpacityMask>" + LinearBrush("") +
+                              "</Canvas.OpacityMask><Canvas><Canvas.Resources><ResourceDictionary "
+                              "Source='/d'/></Canvas.Resources></Canvas></Canvas>";
+  const struct {
+    const char* page2;
+    XErrorCode code;
+  } cases[] = {{"<FixedPage", XErrXmlSyntax},
+               {"<Canvas/>", XErrNotFixedPage},
+               {"<FixedPage Width='9'/>", XErrPageHeightMissing},
+               {nullptr, XErrResourceDictionaryRoot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    XTestPackage package =
+        NumberedPages(1).AddPage(halfway).AddPage(Glyphs("p3")).AddPart("d", "<Canvas/>");
+    if (c.page2) package.AddPart("Pages/2.fpage", c.page2);
+    XConversion conversion(package);
+    for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), c.code);
+    EXPECT_THAT(conversion.Outputs(), ElementsAre("doc.pdf", "doc.txt", "doc_Page_1.png",
+                                                  "doc_Page_1_1.png", "doc_Page_3.png"));
+    EXPECT_EQ(conversion.Text(), "p1\r\np3\r\n");
+    EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+    EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f\fp3\n\f");
+  }
+}
+
+TEST(ExportToAll, DrawsAroundWhatItCannotReadAndReturnsItsCode) {
+  XConversion conversion(
+      NumberedPages(1).AddPage(Glyphs("x", 9, 20, "Fill='ContextColor /gone 1,1'") +
+                               "<Canvas><Canvas.Resources><ResourceDictionary Source='/gone'/>"
+                               "</Canvas.Resources>" +
+                               Glyphs("p2") + "</Canvas>"));
   for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), XErrPartMissing);
-  EXPECT_THAT(conversion.Outputs(),
-              ElementsAre("doc.pdf", "doc.txt", "doc_Page_1.png", "doc_Page_1_1.png"));
-  EXPECT_EQ(conversion.Text(), "p1\r\n");
-  EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
-  EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f");
+  EXPECT_EQ(conversion.Text(), "p1\r\nx\r\np2\r\n");
+  EXPECT_THAT(conversion.Outputs(), Contains("doc_Page_2.png"));
 }
 
 TEST(ExportToAll, ExportsWhatOpenedAndReturnsTheFirstCode) {

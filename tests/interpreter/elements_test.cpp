@@ -58,7 +58,10 @@ TEST(Color, EachSyntax) {
                         {"ContextColor /Font.ttf 0.5,0.2,0.4,0.6", " rgba 0.2,0.4,0.6,0.5"}};
   for (const auto& [text, paint] : cases)
     EXPECT_EQ(Record(Line("Fill='" + text + "'")), kLineCall + paint);
-  EXPECT_EQ(Record(Line("Fill='ContextColor /gone 1,0'")), "error -95");
+  // A missing profile converts as one that cannot be opened, and its code is kept for the call.
+  const XRecording missing(PackageOf(Line("Fill='ContextColor /gone 0.5,0.2,0.4,0.6'")));
+  EXPECT_EQ(missing.Calls(), kLineCall + " rgba 0.2,0.4,0.6,0.5");
+  EXPECT_EQ(missing.noted.Code(), XErrPartMissing);
 }
 
 TEST(Color, GoesThroughItsProfile) {
@@ -142,19 +145,24 @@ TEST(Resources, AreFoundInTheInnermostDictionaryThatPrecedesThem) {
 }
 
 TEST(Resources, InARemotePartResolveTheirReferencesFromThere) {
-  const auto record = [](const string& remote) {
-    return XRecording(PackageOf("<FixedPage.Resources><ResourceDictionary "
-                                "Source='../Res/d'/></FixedPage.Resources>"
-                                "<Path Data='M0,0 H9 V9' Fill='{StaticResource b}'/>")
-                          .AddPart("Res/d", remote)
-                          .AddPart("Res/f", TestFont()))
-        .Calls();
+  std::optional<XErrorCode> noted;
+  const auto record = [&](const string& remote) {
+    const XRecording recording(PackageOf("<FixedPage.Resources><ResourceDictionary "
+                                         "Source='../Res/d'/></FixedPage.Resources>"
+                                         "<Path Data='M0,0 H9 V9' Fill='{StaticResource b}'/>")
+                                   .AddPart("Res/d", remote)
+                                   .AddPart("Res/f", TestFont()));
+    noted = recording.noted.Code();
+    return recording.Calls();
   };
   EXPECT_THAT(
       record("<ResourceDictionary>" + VisualBrush("x:Key='b'", Glyphs("a", 0, 0, "FontUri='f'"))),
       testing::HasSubstr("text 68:97@0,0"));
   EXPECT_EQ(record("<ResourceDictionary Source='d'/>"), "fill M0,0 L9,0 L9,9");
-  EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "error -95");
+  EXPECT_EQ(noted, std::nullopt);
+  // A missing part is an empty dictionary, and the page goes on.
+  EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "fill M0,0 L9,0 L9,9");
+  EXPECT_EQ(noted, XErrPartMissing);
   EXPECT_EQ(record("<Canvas/>"), "error -191");
 }
 

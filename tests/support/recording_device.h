@@ -78,7 +78,7 @@ struct XRecording {
   explicit XRecording(const XTestPackage& package, const XProgressBlock* progress = nullptr)
       : document(package), resources(document) {
     Page().LoadHeader(document.Archive());
-    error = CatchError([&] { RenderPage(Page(), device, {resources, 96, progress}); });
+    error = CatchError([&] { RenderPage(Page(), device, {resources, noted, 96, progress}); });
   }
 
   XPage& Page() { return document.Pages()[0]; }
@@ -95,6 +95,8 @@ struct XRecording {
   XOpenDocument document;
   XDocumentResources resources;
   XRecordingDevice device;
+  /// What the page went on without.
+  XFirstError noted;
   std::optional<XErrorCode> error;
 };
 

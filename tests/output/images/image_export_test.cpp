@@ -59,6 +59,21 @@ TEST(ImageExtraction, WritesEachDrawnImageOnceUnderItsFirstPage) {
   EXPECT_EQ(glass.pixels[3], 128);
 }
 
+TEST(ImageExtraction, PassesOverAnImageThatCannotBeWritten) {
+  // JPEG has no room for a side beyond 65,500 pixels.
+  const auto use = [](const string& name) {
+    return FilledWith(ImageBrush("ImageSource='" + name + "'"));
+  };
+  XConversion conversion(
+      XTestPackage()
+          .AddStandardParts()
+          .AddPart("wide.png", MakePng(65'501, 1, [](int, int) { return XRgba{}; }))
+          .AddPage(use("/wide.png") + use("/Quad.png"))
+          .AddPage(use("/Glass.png")));
+  EXPECT_EQ(conversion.Run(XModeExtractJpeg), XErrOutputOpen);
+  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_2.jpg", "doc_Page_2_1.jpg"));
+}
+
 TEST(ImageExtraction, EachModeHasItsFormat) {
   const std::pair<int, int> cases[] = {{4, 0}, {5, 1}, {6, 2}, {7, 4}, {8, 3}, {11, 5}};
   for (const auto& [mode, format] : cases) {
