@@ -195,15 +195,40 @@ TEST(ImagePainter, InterpolatesWhenEnlargingAndReachesTheFarEnd) {
   EXPECT_EQ(page.PixelAt(64'999, 0)[3], 255);
 }
 
-TEST(RasterDevice, ARectangularClipTakesInWholePixels) {
-  XPixmap page(&GetDeviceRgb(), 6, 1);
-  XMDrawingContext device(page);
-  device.ClipPath(XPathData::Rectangle({1.9, 0, 4, 1}), XFillRule::NonZero, {}, XRect::Infinite());
-  device.FillPath(XPathData::Rectangle({0, 0, 6, 1}), XFillRule::NonZero, {}, {.values = {0.5}});
-  device.PopClip();
+/// The red of each pixel of a page, row by row.
+XSamples RedOf(const XPixmap& page) {
   XSamples red;
-  for (int x = 0; x < 6; ++x) red.push_back(*page.PixelAt(x, 0));
-  EXPECT_THAT(red, ElementsAre(0, 127, 127, 127, 127, 0));
+  for (int y = 0; y < page.Height(); ++y) {
+    for (int x = 0; x < page.Width(); ++x) red.push_back(*page.PixelAt(x, y));
+  }
+  return red;
+}
+
+TEST(RasterDevice, ARectangularClipTakesInTheWholePixelsThatItTouches) {
+  // The clip touches columns 1 to 3 and rows 0 and 1: its right and bottom sides lie on the
+  // boundaries before column 4 and row 2.
+  const XSamples expected = {0, 127, 127, 127, 0, 0,  //
+                             0, 127, 127, 127, 0, 0,  //
+                             0, 0,   0,   0,   0, 0};
+  const XRect clip{1.9, 0, 4, 2};
+  const XPathData page = XPathData::Rectangle({0, 0, 6, 3});
+  XPixmap filled(&GetDeviceRgb(), 6, 3);
+  XMDrawingContext fillDevice(filled);
+  fillDevice.ClipPath(XPathData::Rectangle(clip), XFillRule::NonZero, {}, XRect::Infinite());
+  fillDevice.FillPath(page, XFillRule::NonZero, {}, {.values = {0.5}});
+  fillDevice.PopClip();
+  EXPECT_EQ(RedOf(filled), expected);
+
+  // A gradient paints all of the clip's pixels, and so shows its box.
+  XPixmap shaded(&GetDeviceRgb(), 6, 3);
+  XMDrawingContext shadeDevice(shaded);
+  shadeDevice.ClipPath(XPathData::Rectangle(clip), XFillRule::NonZero, {}, XRect::Infinite());
+  const XGradientStop gray{.red = 0.5, .green = 0.5, .blue = 0.5};
+  const XShade shade{.end = {6, 0},
+                     .stops = {gray, {.offset = 1, .red = 0.5, .green = 0.5, .blue = 0.5}}};
+  shadeDevice.FillShade(shade, {}, 1, XBrushTarget::Fill);
+  shadeDevice.PopClip();
+  EXPECT_EQ(RedOf(shaded), expected);
 }
 
 }  // namespace
