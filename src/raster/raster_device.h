@@ -42,6 +42,9 @@ class XMDrawingContext final : public XDrawingContext {
   void EndTile() override;
 
  private:
+  /// What opened a state, so that a closing call finds its own.
+  enum class XRole { Clip, Mask, Tile };
+
   struct XRasterState {
     /// Drawing goes into `destination`, within `scissor`, which lies inside it.
     XIntRect scissor;
@@ -53,6 +56,7 @@ class XMDrawingContext final : public XDrawingContext {
     /// What the layer shows through; a tile has none.
     std::optional<XPixmap> mask;
     XTile tile;
+    XRole role = XRole::Clip;
   };
 
   XRasterState& Top() { return stack_.back(); }

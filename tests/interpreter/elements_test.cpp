@@ -255,7 +255,7 @@ TEST(TilingBrush, MapsTheViewboxOntoTheViewport) {
        "clip 0,0 100,100; image /quad.png 0,0 100,200 1; pop"},
       {ImageBrush("Viewbox='10,10,10,10' Viewport='5,5,10,10' TileMode='FlipX'"),
        "tile 5,5 25,15; clip 5,5 15,15; image /quad.png -5,-5 15,15 1; pop; "
-       "clip 15,5 25,15; image /quad.png 15,-5 35,15 1; pop; end tile"},
+       "clip 15,5 25,15; image /quad.png 15,-5 35,15 1 from 35,-5; pop; end tile"},
       {VisualBrush("Viewbox='1,1,2,2' Viewport='10,10,20,20'", Line()),
        "clip 10,10 30,30; fill M0,0 L10,10; pop"},
       {ImageBrush("Viewport='0,0,0.009,9'"), ""},

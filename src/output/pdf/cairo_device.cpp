@@ -325,6 +325,7 @@ void XCairoDrawingContext::BeginTile(const XTile& tile) {
 }
 
 void XCairoDrawingContext::EndTile() {
+  if (tiles_.empty()) return;
   const XTile tile = tiles_.back();
   tiles_.pop_back();
   if (tile.isImage) return;
@@ -353,11 +354,13 @@ void XCairoDrawingContext::BeginMask(const XRect& area) {
 }
 
 void XCairoDrawingContext::EndMask() {
+  if (masks_.empty() || masks_.back()) return;
   masks_.back().reset(cairo_pop_group(Cairo()));
   cairo_push_group(Cairo());
 }
 
 void XCairoDrawingContext::EndOpacityMask() {
+  if (masks_.empty()) return;
   cairo_pop_group_to_source(Cairo());
   cairo_mask(Cairo(), masks_.back().get());
   masks_.pop_back();
