@@ -71,6 +71,8 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWor
   if (isNew) {
     if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
     entry->second = TryLoading(budget, [&] { return LoadFont(name, faceIndex, style); });
+    // The font is held already; past the call's budget, the call ends here and not in TryLoading.
+    fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   }
   return entry->second.get();
 }

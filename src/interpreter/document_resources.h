@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/memory_budget.h"
 #include "base/page_cache.h"
 #include "base/work_budget.h"
 #include "graphics/colour/icc_color_space.h"
@@ -48,6 +49,8 @@ class XDocumentResources {
   std::unordered_map<std::string, std::shared_ptr<const XBytes>> fontFiles_;
   std::unordered_map<std::string, std::unique_ptr<XFont>> fonts_;
   size_t fontBytes_ = 0;
+  /// The same bytes, drawn from the call's budget.
+  XMemoryCharge fontCharge_;
   XPageCache<std::shared_ptr<const XImage>> images_;
   std::unordered_map<std::string, XICCBasedColorspace> profiles_;
 };

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "base/limits.h"
 #include "support/host.h"
@@ -22,9 +25,16 @@ using std::to_string;
 constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 40};
 constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
+/// The bytes of a package: a test package, stored, or a file put together by hand.
+struct XInput {
+  XInput(const XTestPackage& package) : zip(package.Zip()) {}
+  XInput(std::string bytes) : zip(std::move(bytes)) {}
+  std::string zip;
+};
+
 struct XAttack {
   const char* name;
-  std::function<XTestPackage()> make;
+  std::function<XInput()> make;
   /// None where the devices may differ.
   std::optional<int> result = 0;
 };
@@ -62,6 +72,44 @@ XTestPackage NestedMasks(int depth) {
 XTestPackage LongPath(const string& segments, const string& attributes) {
   return Letter("<Path Data='M100,100 " + Repeat(segments, 100'000) +
                 "' Fill='#FF0000' Stroke='#000000' " + attributes + "/>");
+}
+
+/// A page that fills itself with each of `count` images, whose entries all point at the data of the
+/// last one: each local header's extra field reaches over the headers after it, up to that data.
+string ImagesOfSharedData(int count) {
+  const auto name = [](int i) { return "Shared/" + to_string(1000 + i); };
+  XTestPackage package = Letter(Series(count, [&](int i) {
+    return FilledWith(ImageBrush("ImageSource='/" + name(i) + "'"), kSheet);
+  }));
+  // Zero bytes, which no decoder takes, so that each image costs only its inflation.
+  for (int i = 0; i < count; ++i)
+    package.AddPart(name(i), i + 1 < count ? "" : string(64 << 20, 0));
+  string zip = package.Zip({.deflate = true});
+
+  const auto number = [&](size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size; i-- > 0;) value = value << 8 | static_cast<uint8_t>(zip[at + i]);
+    return value;
+  };
+  // Where each name's local header and directory entry start.
+  std::map<string, std::pair<size_t, size_t>> records;
+  size_t at = 0;
+  for (; zip.compare(at, 4, "PK\3\4") == 0;
+       at += 30 + number(at + 26, 2) + number(at + 28, 2) + number(at + 18, 4)) {
+    records[zip.substr(at + 30, number(at + 26, 2))].first = at;
+  }
+  for (; zip.compare(at, 4, "PK\1\2") == 0;
+       at += 46 + number(at + 28, 2) + number(at + 30, 2) + number(at + 32, 2)) {
+    records[zip.substr(at + 46, number(at + 28, 2))].second = at;
+  }
+  const auto [lastHeader, lastEntry] = records[name(count - 1)];
+  const size_t data = lastHeader + 30 + name(count - 1).size();
+  for (int i = 0; i + 1 < count; ++i) {
+    const auto [header, entry] = records[name(i)];
+    zip.replace(header + 28, 2, LittleEndian(data - header - 30 - name(i).size(), 2));
+    zip.replace(entry + 20, 8, zip.substr(lastEntry + 20, 8));  // the sizes
+  }
+  return zip;
 }
 
 XTestPackage Outline(const std::function<int(int)>& level) {
@@ -208,6 +256,20 @@ const XAttack kAttacks[] = {
      },
      std::nullopt},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
+    // A few megabytes of ZIP for a thousand parts of 64 MiB.
+    {"PartsShareTheirData", [] { return ImagesOfSharedData(1000); }},
+    // Six megabytes of package for 2.5 million pages, of which none can be read.
+    {"MillionsOfPages",
+     [] {
+       XTestPackage package = Letter(kDot);
+       package.AddPart(
+           "Document.fdoc",
+           "<FixedDocument><PageContent Source='Pages/1.fpage'/>" + Series(2'500'000, [](int i) {
+             return "<PageContent Source='" + to_string(i) + "'/>";
+           }) + "</FixedDocument>");
+       return package.Zip({.deflate = true});
+     },
+     std::nullopt},
     {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, std::nullopt},
 };
 
@@ -219,8 +281,14 @@ int Endure(XConversion& conversion, XExportMode mode) {
   const auto start = std::chrono::steady_clock::now();
   int result = 0;
   RunOnSmallStack([&] { result = conversion.Run(mode); });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience) << "mode " << mode;
+  const auto taken = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(taken, kPatience) << "mode " << mode;
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
+  // For the report of a run with --gtest_output.
+  const string key = "mode" + to_string(mode);
+  testing::Test::RecordProperty(key + "_ms",
+                                static_cast<int>(taken / std::chrono::milliseconds(1)));
+  testing::Test::RecordProperty(key + "_peak_mib", static_cast<int>(PeakMemory() >> 20));
   EXPECT_NE(result, XErrOutputOpen) << "mode " << mode;
   return result;
 }
@@ -228,7 +296,7 @@ int Endure(XConversion& conversion, XExportMode mode) {
 class Attack : public testing::TestWithParam<XAttack> {};
 
 TEST_P(Attack, EndsInGoodOrder) {
-  XConversion conversion(GetParam().make());
+  XConversion conversion(GetParam().make().zip);
   for (const XExportMode mode : kDeviceModes) {
     const int result = Endure(conversion, mode);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
