@@ -26,6 +26,8 @@ struct XAttack {
   std::function<XTestPackage()> make;
   /// None where the devices may differ.
   std::optional<int> result = 0;
+  /// What a page image may take in a release build, where the general patience is too long.
+  std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
 };
 
 void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
@@ -206,19 +208,33 @@ const XAttack kAttacks[] = {
                   200));
      },
      std::nullopt},
+    {"DenseRoundDashesInATile",
+     [] {
+       return Letter(
+           FilledWith(VisualBrush("Viewbox='0,0,1,1' Viewport='0,0,50,50' TileMode='FlipX'",
+                                  "<Path Data='M0,0 L1,1' Stroke='#000000' StrokeThickness='1' "
+                                  "StrokeDashCap='Round' StrokeDashArray='0.005 0.005'/>"),
+                      kSheet));
+     },
+     0, std::chrono::seconds{2}},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
     {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, std::nullopt},
 };
 
 /// Runs one device, and returns the result.
-int Endure(XConversion& conversion, XExportMode mode) {
+int Endure(XConversion& conversion, XExportMode mode,
+           std::optional<std::chrono::seconds> patience = std::nullopt) {
   conversion.args.flags = XFlagOverwrite;
   conversion.args.imageFormat = XFormatBmp;
   ResetPeakMemory();
   const auto start = std::chrono::steady_clock::now();
   int result = 0;
   RunOnSmallStack([&] { result = conversion.Run(mode); });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience) << "mode " << mode;
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, kPatience) << "mode " << mode;
+  if (patience && !kSanitized) {
+    EXPECT_LT(elapsed, *patience) << "mode " << mode;
+  }
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
   EXPECT_NE(result, XErrOutputOpen) << "mode " << mode;
   return result;
@@ -229,7 +245,8 @@ class Attack : public testing::TestWithParam<XAttack> {};
 TEST_P(Attack, EndsInGoodOrder) {
   XConversion conversion(GetParam().make());
   for (const XExportMode mode : kDeviceModes) {
-    const int result = Endure(conversion, mode);
+    const int result = Endure(
+        conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
   }
   // qpdf itself recurses along an outline.
