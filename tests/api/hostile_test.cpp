@@ -37,6 +37,8 @@ struct XAttack {
   std::function<XInput()> make;
   /// None where the devices may differ.
   std::optional<int> result = 0;
+  /// What a page image may take in a release build, where the general patience is too long.
+  std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
 };
 
 void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
@@ -255,6 +257,15 @@ const XAttack kAttacks[] = {
                   200));
      },
      std::nullopt},
+    {"DenseRoundDashesInATile",
+     [] {
+       return Letter(
+           FilledWith(VisualBrush("Viewbox='0,0,1,1' Viewport='0,0,50,50' TileMode='FlipX'",
+                                  "<Path Data='M0,0 L1,1' Stroke='#000000' StrokeThickness='1' "
+                                  "StrokeDashCap='Round' StrokeDashArray='0.005 0.005'/>"),
+                      kSheet));
+     },
+     0, std::chrono::seconds{2}},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
     // A few megabytes of ZIP for a thousand parts of 64 MiB.
     {"PartsShareTheirData", [] { return ImagesOfSharedData(1000); }},
@@ -274,7 +285,8 @@ const XAttack kAttacks[] = {
 };
 
 /// Runs one device, and returns the result.
-int Endure(XConversion& conversion, XExportMode mode) {
+int Endure(XConversion& conversion, XExportMode mode,
+           std::optional<std::chrono::seconds> patience = std::nullopt) {
   conversion.args.flags = XFlagOverwrite;
   conversion.args.imageFormat = XFormatBmp;
   ResetPeakMemory();
@@ -283,6 +295,7 @@ int Endure(XConversion& conversion, XExportMode mode) {
   RunOnSmallStack([&] { result = conversion.Run(mode); });
   const auto taken = std::chrono::steady_clock::now() - start;
   EXPECT_LT(taken, kPatience) << "mode " << mode;
+  if (patience && !kSanitized) EXPECT_LT(taken, *patience) << "mode " << mode;
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
   // For the report of a run with --gtest_output.
   const string key = "mode" + to_string(mode);
@@ -298,7 +311,8 @@ class Attack : public testing::TestWithParam<XAttack> {};
 TEST_P(Attack, EndsInGoodOrder) {
   XConversion conversion(GetParam().make().zip);
   for (const XExportMode mode : kDeviceModes) {
-    const int result = Endure(conversion, mode);
+    const int result = Endure(
+        conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
   }
   // qpdf itself recurses along an outline.

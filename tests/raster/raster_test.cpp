@@ -113,6 +113,9 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
       {line, {.lineWidth = 20, .dashPhase = 30, .dashArray = {30, 10}}, 1400},
       {line, {.dashCap = Triangle, .lineWidth = 20, .dashArray = {30, 30}}, 1200 + 200},
       {line, {.lineWidth = 20, .dashArray = {0.1, 0.1}}, 2000},
+      // Caps that close the gaps: the second and the last but one dash reach out beyond the ends,
+      // 2288 by summing the dashes and their half discs on a grid.
+      {line, {.dashCap = Round, .lineWidth = 20, .dashArray = {0.3, 0.3}}, 2288},
       {{{-4e8, 50}, {4e8, 50}}, {.lineWidth = 20, .dashArray = {30, 10}}, 3000},
   };
   for (const auto& c : cases) {
@@ -122,7 +125,8 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
     FlattenStrokePath(Polyline(c.points), c.stroke, {}, edges);
     const XSamples coverage = SamplesOf(Coverage(edges, XFillRule::NonZero));
     // Round parts are polygons inside their circles, 4% smaller at this size.
-    const bool isRound = c.stroke.startCap == Round || c.stroke.lineJoin == XLineJoin::Round;
+    const bool isRound = c.stroke.startCap == Round || c.stroke.dashCap == Round ||
+                         c.stroke.lineJoin == XLineJoin::Round;
     EXPECT_NEAR(std::accumulate(coverage.begin(), coverage.end(), 0.0) / 255, c.area,
                 isRound ? 13 : 2)
         << "case " << &c - cases;
