@@ -8,6 +8,7 @@
 
 #include "base/page_cache.h"
 #include "base/work_budget.h"
+#include "graphics/codecs/decode_image.h"
 #include "graphics/colour/icc_color_space.h"
 #include "graphics/fonts/font.h"
 #include "graphics/image.h"
@@ -28,7 +29,7 @@ class XDocumentResources {
 
   /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
-                                          XWorkBudget& budget);
+                                          const XImageRequest& request, XWorkBudget& budget);
 
   /// Valid until the next call. Throws when the part cannot be read.
   const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget);

@@ -1,5 +1,7 @@
 #include "interpreter/brushes/brush.h"
 
+#include <cmath>
+
 #include "base/ascii.h"
 #include "interpreter/brushes/gradient_brush.h"
 #include "interpreter/brushes/tiling_brush.h"
@@ -29,13 +31,27 @@ std::optional<std::string_view> ReadImageSource(const XXmlNode& element) {
   return TakeField(*source, ' ');
 }
 
+/// Device pixels per 1/96 inch of the image, along its rows and its columns, where the brush maps
+/// its Viewbox onto its Viewport. None when they make no sense.
+XPoint ScaleOfImage(const XScope& scope, const XBrush& brush) {
+  const XRect viewport = ParseRectangle(brush.element.FindAttribute("Viewport").value_or(""));
+  const XRect viewbox = ParseRectangle(brush.element.FindAttribute("Viewbox").value_or(""));
+  const XMatrix& m = scope.ctm;
+  const XPoint scale = {viewport.Width() / viewbox.Width() * Length({m.a, m.b}),
+                        viewport.Height() / viewbox.Height() * Length({m.c, m.d})};
+  if (!std::isfinite(scale.x) || !std::isfinite(scale.y)) return {};
+  return {std::abs(scale.x), std::abs(scale.y)};
+}
+
 void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
   const std::optional<std::string_view> source = ReadImageSource(brush.element);
   if (!source) return;
   const std::string name = ResolveUri(scope.baseUri, *source);
   if (!context.device.WantsImage(ToLower(name))) return;
   const bool allowJpegXr = context.variant == XVariant::Vector;
-  if (const auto image = context.resources.FindImage(name, allowJpegXr, context.budget)) {
+  XImageRequest request{.maxBytes = context.device.MaxImageBytes()};
+  if (context.device.WantsImagesAtDrawnSize()) request.scale = ScaleOfImage(scope, brush);
+  if (const auto image = context.resources.FindImage(name, allowJpegXr, request, context.budget)) {
     ParseTilingBrush(context, scope, brush, {.image = image.get()});
   }
 }
