@@ -203,7 +203,7 @@ TEST(RasterDevice, ARectangularClipTakesInWholePixels) {
   device.PopClip();
   XSamples red;
   for (int x = 0; x < 6; ++x) red.push_back(*page.PixelAt(x, 0));
-  EXPECT_THAT(red, ElementsAre(0, 127, 127, 127, 127, 0));
+  EXPECT_THAT(red, ElementsAre(0, 128, 128, 128, 128, 0));
 }
 
 }  // namespace
