@@ -48,14 +48,18 @@ auto TryLoading(XWorkBudget& budget, Load load) {
   return loaded;
 }
 
-std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr) {
+std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr,
+                                        const XImageRequest& request) {
   if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
-  std::optional<XPixmap> pixmap = DecodeImage(part);
-  if (!pixmap) return nullptr;
-  if (pixmap->ColorSpace() != &GetDeviceGray() && pixmap->ColorSpace() != &GetDeviceRgb()) {
-    pixmap = ConvertPixmap(*pixmap, GetDeviceRgb());
+  std::optional<XDecodedImage> decoded = DecodeImageFor(part, request);
+  if (!decoded) return nullptr;
+  XPixmap& pixmap = decoded->pixmap;
+  if (pixmap.ColorSpace() != &GetDeviceGray() && pixmap.ColorSpace() != &GetDeviceRgb()) {
+    // The decoded pixels stay while they are converted.
+    const XMemoryCharge source(static_cast<int64_t>(pixmap.Samples().size()));
+    pixmap = ConvertPixmap(pixmap, GetDeviceRgb());
   }
-  return std::make_shared<const XImage>(std::move(name), std::move(*pixmap));
+  return std::make_shared<const XImage>(std::move(name), std::move(pixmap), decoded->isReduced);
 }
 
 }  // namespace
@@ -99,16 +103,23 @@ std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view 
 }
 
 std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& name,
-                                                            bool allowJpegXr, XWorkBudget& budget) {
+                                                            bool allowJpegXr,
+                                                            const XImageRequest& request,
+                                                            XWorkBudget& budget) {
   const std::string key = ToLower(name);
-  if (const auto* cached = images_.Find(key)) return *cached;
+  if (const auto* cached = images_.Find(key)) {
+    // What could not be read once is not tried again; a reduced image is decoded anew when it is
+    // drawn larger.
+    if (!*cached || (*cached)->IsFineEnoughFor(request.scale)) return *cached;
+    images_.Erase(key);
+  }
 
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
   size_t partBytes = 0;
   std::shared_ptr<const XImage> image = TryLoading(budget, [&] {
     const XBytes part = document_.Archive().ReadPart(name);
     partBytes = part.size();
-    return LoadImage(key, part, allowJpegXr);
+    return LoadImage(key, part, allowJpegXr, request);
   });
   const size_t byteCount = image ? image->GetPixmap().Samples().size() : 0;
   budget.Spend(work::kResourceByte * static_cast<double>(std::max(partBytes, byteCount)));

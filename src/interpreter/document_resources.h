@@ -9,6 +9,7 @@
 #include "base/memory_budget.h"
 #include "base/page_cache.h"
 #include "base/work_budget.h"
+#include "graphics/codecs/decode_image.h"
 #include "graphics/colour/icc_color_space.h"
 #include "graphics/fonts/font.h"
 #include "graphics/image.h"
@@ -29,7 +30,7 @@ class XDocumentResources {
 
   /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
-                                          XWorkBudget& budget);
+                                          const XImageRequest& request, XWorkBudget& budget);
 
   /// Valid until the next call. A part that cannot be read converts as a profile that cannot be
   /// opened, and its code goes to `errors`.

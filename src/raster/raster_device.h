@@ -26,6 +26,7 @@ class XMDrawingContext final : public XDrawingContext {
   void FillText(const XText& text, const XMatrix& ctm, const XColor& color) override;
   void FillShade(const XShade& shade, const XMatrix& ctm, double alpha, XBrushTarget) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
+  bool WantsImagesAtDrawnSize() const override { return true; }
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XRect& content) override;

@@ -66,6 +66,17 @@ XTestPackage BrushPyramid(int levels, int fanOut, const string& tileMode, const 
   return Letter(PageResources(Series(levels + 1, brush)) + use(levels));
 }
 
+/// The 16 by 12 pixels of a JPEG fixture, in a frame that claims `width` by `height`, as the image
+/// of a page of 816 by 1056 with the brush attributes `placement`.
+XTestPackage FramedJpeg(int width, int height, const string& placement) {
+  string jpeg = ReadFile(FixturePath("images/rgb.jpg"));
+  const size_t frame = jpeg.find("\xFF\xC0") + 5;
+  const auto bigEndian = [](int value) { return string{char(value >> 8), char(value & 0xFF)}; };
+  jpeg.replace(frame, 4, bigEndian(height) + bigEndian(width));
+  const string brush = "<ImageBrush ImageSource='/Scan.jpg' " + placement + "/>";
+  return Letter(FilledWith(brush, kSheet)).AddPart("Scan.jpg", jpeg);
+}
+
 XTestPackage NestedMasks(int depth) {
   const string mask = "<Canvas><Canvas.OpacityMask>" + LinearBrush("") + "</Canvas.OpacityMask>";
   return Letter(Nested(mask, kDot, "</Canvas>", depth));
@@ -236,6 +247,19 @@ const XAttack kAttacks[] = {
        png.replace(16, 8, Repeat(LittleEndian(0x00800000, 4), 2));  // 32768 by 32768
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      }},
+    // A colour scan of A0 at 300 dpi, shown whole: pages decode only the pixels that they show,
+    // and a PDF and extraction take half its size, beyond which it would not fit in memory.
+    {"ScanOfA0",
+     [] { return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'"); }},
+    // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.
+    {"JpegClaimsElevenThousandSquare",
+     [] { return FramedJpeg(11000, 11000, "Viewbox='0,0,20,20' Viewport='0,0,100,100'"); }},
+    {"EmptyPngOfElevenThousandSquare",
+     [] {
+       const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
+       return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
+     },
+     std::nullopt},
     // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
     {"ClipsInATallCell",
      [] {
@@ -295,7 +319,9 @@ int Endure(XConversion& conversion, XExportMode mode,
   RunOnSmallStack([&] { result = conversion.Run(mode); });
   const auto taken = std::chrono::steady_clock::now() - start;
   EXPECT_LT(taken, kPatience) << "mode " << mode;
-  if (patience && !kSanitized) EXPECT_LT(taken, *patience) << "mode " << mode;
+  if (patience && !kSanitized) {
+    EXPECT_LT(taken, *patience) << "mode " << mode;
+  }
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
   // For the report of a run with --gtest_output.
   const string key = "mode" + to_string(mode);

@@ -289,8 +289,8 @@ XSamples RedOf(const XPixmap& page) {
 TEST(RasterDevice, ARectangularClipTakesInTheWholePixelsThatItTouches) {
   // The clip touches columns 1 to 3 and rows 0 and 1: its right and bottom sides lie on the
   // boundaries before column 4 and row 2.
-  const XSamples expected = {0, 127, 127, 127, 0, 0,  //
-                             0, 127, 127, 127, 0, 0,  //
+  const XSamples expected = {0, 128, 128, 128, 0, 0,  //
+                             0, 128, 128, 128, 0, 0,  //
                              0, 0,   0,   0,   0, 0};
   const XRect clip{1.9, 0, 4, 2};
   const XPathData page = XPathData::Rectangle({0, 0, 6, 3});

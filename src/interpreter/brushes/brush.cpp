@@ -1,5 +1,6 @@
 #include "interpreter/brushes/brush.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,15 +42,34 @@ std::optional<std::string> ImageName(const XXmlNode& element, std::string_view b
   return ResolveUri(baseUri, *source);
 }
 
-std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::string& name) {
+/// Device pixels per 1/96 inch of the image, along its rows and its columns, where the brush maps
+/// its Viewbox onto its Viewport. None when they make no sense.
+XPoint ScaleOfImage(const XScope& scope, const XBrush& brush) {
+  const XRect viewport = ParseRectangle(brush.element.FindAttribute("Viewport").value_or(""));
+  const XRect viewbox = ParseRectangle(brush.element.FindAttribute("Viewbox").value_or(""));
+  const XMatrix& m = scope.ctm;
+  const XPoint scale = {viewport.Width() / viewbox.Width() * Length({m.a, m.b}),
+                        viewport.Height() / viewbox.Height() * Length({m.c, m.d})};
+  if (!std::isfinite(scale.x) || !std::isfinite(scale.y)) return {};
+  return {std::abs(scale.x), std::abs(scale.y)};
+}
+
+/// At the size that the device shows it, when `scope` and `brush` say where it is drawn.
+std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::string& name,
+                                        const XScope* scope = nullptr,
+                                        const XBrush* brush = nullptr) {
   const bool allowJpegXr = context.variant == XVariant::Vector;
-  return context.resources.FindImage(name, allowJpegXr, context.budget);
+  XImageRequest request{.maxBytes = context.device.MaxImageBytes()};
+  if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
+    request.scale = ScaleOfImage(*scope, *brush);
+  }
+  return context.resources.FindImage(name, allowJpegXr, request, context.budget);
 }
 
 void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
   const std::optional<std::string> name = ImageName(brush.element, scope.baseUri);
   if (!name || !context.device.WantsImage(ToLower(*name))) return;
-  if (const auto image = FindImage(context, *name)) {
+  if (const auto image = FindImage(context, *name, &scope, &brush)) {
     ParseTilingBrush(context, scope, brush, {.image = image.get()});
   }
 }

@@ -256,9 +256,10 @@ void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, do
   const bool isInMask = std::find(masks_.begin(), masks_.end(), nullptr) != masks_.end();
   cairo_surface_t* surface = images_.GetImageSurface(image, pixelAlpha, !isInMask && alpha == 1);
 
-  const XPixmap& pixmap = image.GetPixmap();
-  const XMatrix placement =
-      ConcatMatrix(ScaleMatrix(1.0 / pixmap.Width(), 1.0 / pixmap.Height()), ctm);
+  // The surface may have fewer pixels than the image.
+  const XMatrix placement = ConcatMatrix(ScaleMatrix(1.0 / cairo_image_surface_get_width(surface),
+                                                     1.0 / cairo_image_surface_get_height(surface)),
+                                         ctm);
   if (isCell) return PaintTile(surface, placement, tiles_.back());
   const XCairoPattern pattern(cairo_pattern_create_for_surface(surface));
   if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
