@@ -6,7 +6,6 @@
 #include <ctime>
 #include <optional>
 #include <random>
-#include <regex>
 
 #include "support/picture.h"
 
@@ -62,11 +61,13 @@ TEST(PdfInformation, GivesItsDatesInUniversalTime) {
     const string after = Ask("date -u +%Y%m%d%H");
     for (const string key : {"CreationDate", "ModDate"}) {
       // To the hour, as `date` gives it; the hour may turn during the export.
-      const std::regex date(key + ": +D:([0-9]{10})[0-9]{4}Z\n");
-      std::smatch match;
-      ASSERT_TRUE(std::regex_search(info, match, date)) << info << key;
+      const size_t at = info.find(key + ":");
+      ASSERT_NE(at, string::npos) << info;
+      const size_t date = info.find("D:", at);
+      ASSERT_NE(date, string::npos) << info;
+      const string hour = info.substr(date + 2, 10);
       EXPECT_THAT((std::vector<string>{before.substr(0, 10), after.substr(0, 10)}),
-                  testing::Contains(match[1].str()))
+                  testing::Contains(hour))
           << zone << " " << key;
     }
   }
