@@ -21,7 +21,8 @@ struct XTextItem {
 };
 
 struct XText {
-  /// Outlives every device that receives the run.
+  /// Outlives every device that receives the run. Null in a run whose font cannot be loaded, which
+  /// goes only to IgnoreText: its glyphs have no size of their own.
   XFont* font = nullptr;
   /// The em size in user space.
   double size = 0;
@@ -38,7 +39,14 @@ struct XText {
 
   /// From the pen, which stands at the middle of a sideways glyph's top, to the glyph's origin.
   XPoint SidewaysOffset(int glyphId) const {
+    if (!font) return {};
     return {size * font->Ascender(), font->HorizontalAdvance(glyphId) * 0.5 * size};
+  }
+
+  /// In ems, along the run.
+  double Advance(int glyphId) const {
+    if (!font) return 0;
+    return sideways ? font->VerticalAdvance(glyphId) : font->HorizontalAdvance(glyphId);
   }
 };
 

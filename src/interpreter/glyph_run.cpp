@@ -62,7 +62,7 @@ XGlyphEntry TakeGlyphEntry(std::string_view& indices) {
 class XRunBuilder {
  public:
   XRunBuilder(XText& run, XPoint origin, std::string_view indices, std::string_view characters)
-      : run_(run), font_(*run.font), pen_(origin), indices_(indices), characters_(characters) {}
+      : run_(run), font_(run.font), pen_(origin), indices_(indices), characters_(characters) {}
 
   bool IsDone() const { return indices_.empty() && characters_.empty(); }
 
@@ -93,8 +93,9 @@ class XRunBuilder {
   }
 
   void AddGlyph(const XGlyphEntry& entry, char32_t character, int unicode) {
-    const int glyphId = entry.glyphId ? *entry.glyphId : font_.FindGlyph(character);
-    const double width = font_.HorizontalAdvance(glyphId);
+    // Without a font, only Indices place the glyphs.
+    const int glyphId = entry.glyphId ? *entry.glyphId : font_ ? font_->FindGlyph(character) : 0;
+    const double width = font_ ? font_->HorizontalAdvance(glyphId) : 0;
     const double em = run_.size;
 
     // From right to left, the pen stands at the glyph's right side.
@@ -105,13 +106,14 @@ class XRunBuilder {
 
     const double direction = run_.rightToLeft ? -1 : 1;
     const double advance = entry.advance   ? direction * *entry.advance
-                           : run_.sideways ? 100 * font_.VerticalAdvance(glyphId)
+                           : run_.sideways ? 100 * run_.Advance(glyphId)
                                            : direction * 100 * width;
     pen_.x += advance * kHundredth * em;
   }
 
   XText& run_;
-  XFont& font_;
+  /// May be null.
+  XFont* font_;
   XPoint pen_;
   std::string_view indices_;
   std::string_view characters_;

@@ -8,7 +8,8 @@
 
 namespace inkvale {
 
-/// Appends the glyphs to `run`, whose font, size and direction are set, starting at `origin`.
+/// Appends the glyphs to `run`, whose font (or none), size and direction are set, starting at
+/// `origin`.
 ///
 /// `indices` is a list of entries between ";", one for each glyph:
 /// [(code units[:glyphs])][glyph id][,[advance][,[u offset][,[v offset]]]], lengths in hundredths

@@ -15,7 +15,8 @@ XFontStyle ParseStyleSimulations(std::string_view text) {
           .italic = text.find("Italic") != std::string_view::npos};
 }
 
-/// Gives none when an attribute or the font is missing, or the run cannot be placed on the device.
+/// Gives none when an attribute is missing, or the run cannot be placed on the device. A font that
+/// cannot be loaded gives a run without one.
 std::optional<XText> ReadTextRun(XParseContext& context, const XScope& scope,
                                  const XXmlNode& glyphs) {
   const auto size = glyphs.FindAttribute("FontRenderingEmSize");
@@ -33,7 +34,7 @@ std::optional<XText> ReadTextRun(XParseContext& context, const XScope& scope,
             .size = ReadReal(*size),
             .sideways = glyphs.FindAttribute("IsSideways") == "true",
             .rightToLeft = ReadInteger(glyphs.FindAttribute("BidiLevel").value_or("")) % 2 != 0};
-  if (!run.font || !InvertMatrix(ConcatMatrix(run.GetMatrix(), scope.ctm))) return std::nullopt;
+  if (!InvertMatrix(ConcatMatrix(run.GetMatrix(), scope.ctm))) return std::nullopt;
 
   ParseGlyphIndices(run, {ReadReal(*originX), ReadReal(*originY)}, indices.value_or(""),
                     characters.value_or(""), context.budget);
@@ -51,6 +52,8 @@ void ParseGlyphs(XParseContext& context, const XScope& scope, const XXmlNode& gl
       ReadProperty(context, scope, glyphs, "RenderTransform", {"Glyphs.RenderTransform"})));
   const std::optional<XText> run = inner ? ReadTextRun(context, *inner, glyphs) : std::nullopt;
   if (!run) return;
+  // Its characters are still text, but there is nothing to draw them with.
+  if (!run->font) return context.device.IgnoreText(*run, inner->ctm);
 
   const XPaint fill(ReadProperty(context, scope, glyphs, "Fill", {"Glyphs.Fill"}));
   const XProperty clip = ReadProperty(context, scope, glyphs, "Clip", {"Glyphs.Clip"});

@@ -133,8 +133,8 @@ class XDocumentContext::PackageLoader {
     context_.pages_.push_back(
         {.name = *name,
          .index = context_.PageCount(),
-         .width = ReadInteger(element.FindAttribute("Width").value_or("")),
-         .height = ReadInteger(element.FindAttribute("Height").value_or(""))});
+         .width = ClampToInt(ReadReal(element.FindAttribute("Width").value_or(""))),
+         .height = ClampToInt(ReadReal(element.FindAttribute("Height").value_or("")))});
   }
 
   void AddLinkTarget(const XXmlNode& element) {

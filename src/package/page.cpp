@@ -20,7 +20,8 @@ const XXmlNode& FindFixedPage(const XXmlNode& root) {
 }
 
 int ReadDimension(const XXmlNode& page, const char* attribute, XErrorCode missing) {
-  if (const auto text = page.FindAttribute(attribute)) return ReadInteger(*text);
+  // A number in any form that XML allows, such as "2.0e2", kept whole.
+  if (const auto text = page.FindAttribute(attribute)) return ClampToInt(ReadReal(*text));
   PrintDiagnostic("FixedPage missing required attribute: %s", attribute);
   throw XErrorCode{missing};
 }

@@ -44,6 +44,23 @@ std::string ResolveUri(std::string_view base, std::string_view reference) {
   return CleanPath(joined.append(reference));
 }
 
+std::string PartNameKey(std::string_view name) {
+  Consume(name, '/');
+  std::string key;
+  key.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const int high = i + 2 < name.size() ? HexDigitValue(name[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigitValue(name[i + 2]) : -1;
+    if (name[i] == '%' && low >= 0) {
+      key += ToLower(static_cast<char>(16 * high + low));
+      i += 2;
+    } else {
+      key += ToLower(name[i]);
+    }
+  }
+  return key;
+}
+
 std::string_view FolderOf(std::string_view partName) {
   const size_t slash = partName.rfind('/');
   return slash == std::string_view::npos ? partName : partName.substr(0, slash + 1);

@@ -17,6 +17,11 @@ std::string CleanPath(std::string_view path);
 /// part of the last segment.
 std::string ResolveUri(std::string_view base, std::string_view reference);
 
+/// The form in which all names of one part agree, whether a ZIP item or a reference: without a
+/// leading "/", with percent-escapes decoded (the Open Packaging Conventions escape what is not
+/// ASCII in ZIP item names) and with ASCII letters in lower case.
+std::string PartNameKey(std::string_view name);
+
 /// The part's folder with its closing "/": the base of the references in it.
 std::string_view FolderOf(std::string_view partName);
 

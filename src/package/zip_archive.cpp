@@ -11,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/error.h"
 #include "base/limits.h"
+#include "package/uri.h"
 
 namespace inkvale {
 namespace {
@@ -64,11 +65,6 @@ XDirectoryPlace ReadZip64EndRecord(XFileStream& stream, int64_t endRecord) {
   const int64_t count = RequireInt(stream.ReadUInt64LE());
   stream.Skip(16);  // entries on all disks, directory size
   return {count, RequireInt(stream.ReadUInt64LE())};
-}
-
-std::string EntryName(std::string_view partName) {
-  Consume(partName, '/');
-  return ToLower(partName);
 }
 
 [[noreturn]] void FailInflate(const char* call, const char* reason, XErrorCode error) {
@@ -163,19 +159,18 @@ XZipArchive::XZipEntry XZipArchive::ReadDirectoryEntry() {
     }
   }
   stream_.Seek(extraEnd + commentLength);
-  return {ToLower(AsText(name)), RequireInt(headerOffset), RequireInt(compressedSize),
+  return {PartNameKey(AsText(name)), RequireInt(headerOffset), RequireInt(compressedSize),
           RequireInt(size)};
 }
 
-const XZipArchive::XZipEntry* XZipArchive::FindEntry(std::string_view lowerCaseName) const {
-  const auto found =
-      std::partition_point(entries_.begin(), entries_.end(),
-                           [&](const XZipEntry& entry) { return entry.name < lowerCaseName; });
-  return found != entries_.end() && found->name == lowerCaseName ? &*found : nullptr;
+const XZipArchive::XZipEntry* XZipArchive::FindEntry(std::string_view key) const {
+  const auto found = std::partition_point(entries_.begin(), entries_.end(),
+                                          [&](const XZipEntry& entry) { return entry.name < key; });
+  return found != entries_.end() && found->name == key ? &*found : nullptr;
 }
 
 bool XZipArchive::HasPart(std::string_view name) const {
-  const std::string entryName = EntryName(name);
+  const std::string entryName = PartNameKey(name);
   return FindEntry(entryName) || FindEntry(entryName + "/[0].piece") ||
          FindEntry(entryName + "/[0].last.piece");
 }
@@ -202,7 +197,7 @@ XBytes XZipArchive::ReadPart(std::string_view name) {
 }
 
 std::vector<XZipArchive::XEntryData> XZipArchive::LocatePart(std::string_view name) {
-  const std::string entryName = EntryName(name);
+  const std::string entryName = PartNameKey(name);
   if (const XZipEntry* whole = FindEntry(entryName)) return {LocateEntryData(*whole)};
 
   std::vector<XEntryData> pieces;

@@ -13,11 +13,11 @@
 
 namespace inkvale {
 
-/// Part names are compared without regard to ASCII case, with or without their leading "/". A part
-/// is one entry, or is interleaved as the entries "name/[0].piece" to "name/[n].last.piece".
-/// Checksums are not verified. An entry whose local header names another part, or whose data
-/// overlaps another entry's, is damaged: a package cannot make one copy of its data stand for many
-/// parts.
+/// Part names are compared by their PartNameKey: without regard to ASCII case or to
+/// percent-escapes, with or without their leading "/". A part is one entry, or is interleaved as
+/// the entries "name/[0].piece" to "name/[n].last.piece". Checksums are not verified. An entry
+/// whose local header names another part, or whose data overlaps another entry's, is damaged: a
+/// package cannot make one copy of its data stand for many parts.
 class XZipArchive {
  public:
   /// Reads the directory. A file without one is an archive without parts.
@@ -30,7 +30,7 @@ class XZipArchive {
 
  private:
   struct XZipEntry {
-    /// In lower case.
+    /// Its PartNameKey.
     std::string name;
     int64_t headerOffset;
     int64_t compressedSize;
@@ -54,7 +54,7 @@ class XZipArchive {
   std::optional<int64_t> FindEndRecord();
   void ReadDirectory(int64_t endRecord);
   XZipEntry ReadDirectoryEntry();
-  const XZipEntry* FindEntry(std::string_view lowerCaseName) const;
+  const XZipEntry* FindEntry(std::string_view key) const;
   std::vector<XEntryData> LocatePart(std::string_view name);
   XEntryData LocateEntryData(const XZipEntry& entry);
   void ReadEntryData(const XEntryData& data, std::span<uint8_t> out);

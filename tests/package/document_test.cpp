@@ -24,7 +24,7 @@ XParts WithSequence(const std::vector<string>& documents) {
   return XTestPackage()
       .AddPart("Sequence.fdseq", "<s>" + references)
       .AddPart("a/a", "<d><PageContent Source='1'/><PageContent Source='../a/1'/>")
-      .AddPart("b", "<d><PageContent Source='2' Width='7.9'/>")
+      .AddPart("b", "<d><PageContent Source='2' Width='7.9' Height='0.79e1'/>")
       .AddPart("bad", "<")
       .Parts();
 }
@@ -39,6 +39,7 @@ TEST(Document, ListsEachPageOnceInBothDialects) {
     EXPECT_EQ(document.result, std::nullopt);
     EXPECT_THAT(PageNames(document), ElementsAre("/a/1", "/2"));
     EXPECT_EQ(document.Pages()[1].width, 7);
+    EXPECT_EQ(document.Pages()[1].height, 7);
   }
 }
 
@@ -61,6 +62,8 @@ TEST(Document, GoesOnPastAMissingDocumentAndStopsAtADamagedOne) {
 TEST(Page, NeedsAFixedPageWithASize) {
   const std::pair<string, std::optional<XErrorCode>> cases[] = {
       {"<mc:AlternateContent><mc:Fallback><FixedPage Width='8.9' Height='9'/>", std::nullopt},
+      // XML's number syntax, kept whole.
+      {"<FixedPage Width=' 0.8e1' Height='+9.99E0'/>", std::nullopt},
       {"<mc:AlternateContent/>", XErrNotFixedPage},
       {"<Canvas/>", XErrNotFixedPage},
       {"<FixedPage Height='9'/>", XErrPageWidthMissing},

@@ -37,6 +37,26 @@ TEST(ZipArchive, ReadsEveryFormOfEntry) {
   }
 }
 
+TEST(ZipArchive, FindsAPartWhateverEscapesItsNameOrTheReference) {
+  const std::string zip = MakeZip({{"R%C3%A9sum%C3%A9.png", "a"},
+                                   {"Caf\xC3\xA9/[0].last.piece", "b"},
+                                   {"100%25/%", "c"},
+                                   {"50%/x", "d"},
+                                   {"Padding", kContent}});
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/R\xC3\xA9sum\xC3\xA9.png", "a"},
+      {"/r%c3%a9SUM%C3%A9.PNG", "a"},
+      {"/Resume.png", "-95"},
+      {"/Caf%C3%A9", "b"},
+      {"/CAF\xC3\xA9", "b"},
+      {"/100%/%25", "c"},
+      {"/100%25/%", "c"},
+      {"50%/x", "d"},
+      {"50%25/%78", "d"},
+  };
+  for (const auto& [name, part] : cases) EXPECT_EQ(Read(zip, name), part) << name;
+}
+
 TEST(ZipArchive, GivesTheCodeOfEachDamage) {
   constexpr auto kLocal = "PK\3\4", kEntry = "PK\1\2", kEnd = "PK\5\6";
   const struct {

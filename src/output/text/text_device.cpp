@@ -1,5 +1,7 @@
 #include "output/text/text_device.h"
 
+#include <cmath>
+#include <span>
 #include <string_view>
 
 namespace inkvale {
@@ -16,13 +18,24 @@ constexpr double kAlongBaseline = 0.95f;
 constexpr int kFirstLigature = 0xFB00;
 constexpr std::string_view kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
 
+/// In ems. Without a font, a glyph reaches to where the next one stands, so that a run placed by
+/// its Indices reads as it is spaced.
+double GlyphAdvance(const XText& text, std::span<const XTextItem> rest, size_t count) {
+  if (text.font) return text.Advance(rest.front().glyphId);
+  if (count == rest.size() || text.size == 0) return 0;
+  return std::abs(rest[count].origin.x - rest.front().origin.x) / std::abs(text.size);
+}
+
 }  // namespace
 
 XRect XTextExtractionContext::Run::Box(XPoint origin, double from, double to) const {
   XMatrix matrix = glyphMatrix;
   matrix.e = origin.x;
   matrix.f = origin.y;
-  return TransformRect(matrix, {from, text.font->Descender(), to, text.font->Ascender()});
+  // Text without a font stands on its baseline, an em high.
+  const XFont* font = text.font;
+  return TransformRect(matrix,
+                       {from, font ? font->Descender() : 0, to, font ? font->Ascender() : 1});
 }
 
 void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) {
@@ -39,8 +52,7 @@ void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) 
     // Sideways glyphs are followed along the line of their pen, like any others.
     XPoint pen = item.origin;
     if (text.sideways) pen = pen - text.SidewaysOffset(item.glyphId);
-    const double advance = text.sideways ? text.font->VerticalAdvance(item.glyphId)
-                                         : text.font->HorizontalAdvance(item.glyphId);
+    const double advance = GlyphAdvance(text, rest, count);
     const XPoint start = TransformPoint(ctm, pen);
 
     // A vowel mark stands anywhere over its letter, and says nothing of the gaps in the line.

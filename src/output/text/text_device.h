@@ -17,6 +17,7 @@ class XTextExtractionContext final : public XDrawingContext {
     ExtractText(text, ctm);
   }
   void ClipText(const XText& text, const XMatrix& ctm) override { ExtractText(text, ctm); }
+  void IgnoreText(const XText& text, const XMatrix& ctm) override { ExtractText(text, ctm); }
   bool WantsImage(std::string_view) const override { return false; }
 
   /// Ends the last line.

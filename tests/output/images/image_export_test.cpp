@@ -74,6 +74,19 @@ TEST(ImageExtraction, PassesOverAnImageThatCannotBeWritten) {
   EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_2.jpg", "doc_Page_2_1.jpg"));
 }
 
+TEST(ImageExtraction, FindsImagesWhateverEscapesTheirNames) {
+  const string png = MakePng(2, 2, [](int, int) { return XRgba{255, 255, 0, 255}; });
+  XConversion conversion(
+      XTestPackage()
+          .AddPart("R%C3%A9sum%C3%A9.png", png)
+          .AddPart("Caf\xC3\xA9.png", png)
+          .AddPage(FilledWith(ImageBrush("ImageSource='/R\xC3\xA9sum\xC3\xA9.png'")) +
+                   FilledWith(ImageBrush("ImageSource='/caf%C3%A9.png'"))));
+  ASSERT_EQ(conversion.Run(XModeExtractPng), 0);
+  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_1.png", "doc_Page_1_2.png"));
+  EXPECT_EQ(XPicture(conversion.OutputFolder() / "doc_Page_1_2.png").At(1, 1), kYellow);
+}
+
 TEST(ImageExtraction, EachModeHasItsFormat) {
   const std::pair<int, int> cases[] = {{4, 0}, {5, 1}, {6, 2}, {7, 4}, {8, 3}, {11, 5}};
   for (const auto& [mode, format] : cases) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/conversion.h"
+#include "support/picture.h"
 
 namespace inkvale::test {
 namespace {
@@ -66,6 +69,35 @@ TEST(TextExport, DropsTheFirstOfTwoPrintings) {
 TEST(TextExport, LeavesOutWhatIsNotText) {
   ExpectTexts({{Glyphs("a  b &#9; c&#1;&#xE123;&#xF900;"), "a b \tc\uF900|"},
                {Glyphs(" ", 0, 10) + Glyphs("a", 0, 50) + Glyphs(" b", 0, 90), "a|b|"}});
+}
+
+TEST(TextExport, KeepsTheTextOfARunWhoseFontCannotBeLoaded) {
+  const auto damaged = [](const string& glyphs) { return ReplaceAll(glyphs, "/Font.ttf", "/Bad"); };
+  const auto missing = [](const string& glyphs) {
+    return ReplaceAll(glyphs, "/Font.ttf", "/gone");
+  };
+  const std::pair<string, string> cases[] = {
+      // Without Indices, the glyphs have no advances, and stand together.
+      {damaged(Glyphs("lost", 0, 50)), "lost|"},
+      {missing(Glyphs("lost", 0, 50, "Indices=';;;'")), "lost|"},
+      {damaged(Glyphs("ab", 0, 50, "Indices=',62;,62'")) + Glyphs("c", 35, 50), "ab c|"},
+      {damaged(Glyphs("a b", 0, 50, "Indices=',62;,62;,62'") + Glyphs("c", 0, 90)), "a b|c|"},
+      {missing(Glyphs("ba", 40, 50, "BidiLevel='1' Indices=',62;,62'")), "ba|"}};
+  for (const auto& [markup, text] : cases) {
+    XConversion conversion(PackageOf(markup).AddPart("Bad", "no font"));
+    EXPECT_EQ(conversion.Run(XModeTextUtf8), 0);
+    EXPECT_EQ(ReplaceAll(conversion.Text(), "\r\n", "|"), text) << markup;
+  }
+
+  // Pictures have nothing to draw them with.
+  XConversion conversion(PackageOf(damaged(Glyphs("lost", 0, 50)) + missing(Glyphs("lost", 0, 90)))
+                             .AddPart("Bad", "no font"));
+  EXPECT_EQ(conversion.Run(XModePageImages), 0);
+  const XPicture page(conversion.PageImage());
+  EXPECT_TRUE(
+      std::all_of(page.pixels.begin(), page.pixels.end(), [](uint8_t v) { return v == 255; }));
+  EXPECT_EQ(conversion.Run(XModePdf), 0);
+  EXPECT_EQ(RunCommand("pdftotext " + conversion.Pdf() + " -").output, "\f");
 }
 
 TEST(TextExport, WritesEitherEncodingWithItsMark) {
