@@ -31,7 +31,8 @@ void ParseFixedPage(XPage& page, XDrawingContext& device, XVariant variant,
   }
 }
 
-XPixmap NewPagePixmap(const XPage& page, double resolution) {
+/// A white page, in `pixmap` when that has the size already.
+void MakePagePixmap(const XPage& page, double resolution, std::optional<XPixmap>& pixmap) {
   const XRect bounds = page.GetBounds(resolution);
   const XIntRect box{0, 0, ClampToInt(bounds.x1), ClampToInt(bounds.y1)};
   if (!box.HasPixels()) throw XErrPixmapSize;
@@ -40,10 +41,12 @@ XPixmap NewPagePixmap(const XPage& page, double resolution) {
     throw XErrPixmapAlloc;
   }
 
-  XPixmap pixmap = NewPixmapWithBbox(&GetDeviceRgb(), box, XInitialSamples::Undefined);
-  pixmap.SetResolution({resolution, resolution});
-  std::fill_n(pixmap.Row(0), pixmap.Samples().size(), uint8_t{0xFF});
-  return pixmap;
+  if (!pixmap || pixmap->Bounds() != box) {
+    pixmap.reset();
+    pixmap.emplace(NewPixmapWithBbox(&GetDeviceRgb(), box, XInitialSamples::Undefined));
+  }
+  pixmap->SetResolution({resolution, resolution});
+  std::fill_n(pixmap->Row(0), pixmap->Samples().size(), uint8_t{0xFF});
 }
 
 }  // namespace
@@ -56,13 +59,13 @@ void RenderPage(XPage& page, XDrawingContext& device, const XRenderSettings& set
   device.PopClip();
 }
 
-XPixmap RenderPageToPixmap(XPage& page, const XRenderSettings& settings) {
-  XPixmap pixmap = NewPagePixmap(page, settings.resolution);
+void RenderPageToPixmap(XPage& page, const XRenderSettings& settings,
+                        std::optional<XPixmap>& pixmap) {
+  MakePagePixmap(page, settings.resolution, pixmap);
   if (page.root) {
-    XMDrawingContext device(pixmap);
+    XMDrawingContext device(*pixmap);
     ParseFixedPage(page, device, XVariant::Raster, settings);
   }
-  return pixmap;
 }
 
 }  // namespace inkvale

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.h"
 #include "base/numbers.h"
 #include "raster/span_painter.h"
@@ -172,6 +176,54 @@ void SumRows(std::span<Sum> sums, XScaleWeights::Run run, RowAt rowAt) {
   }
 }
 
+/// The four components of a pixel from the sums of the source pixels from `sums` on, rounded. No
+/// sum or weight is negative, and no total overflows 32 bits.
+inline uint32_t WeighPixel(const uint16_t* sums, std::span<const int16_t> weights) {
+  uint32_t pixel;
+#if defined(__SSE2__)
+  // Two source pixels at a time, each component's products in 32 bits from their low and high
+  // halves.
+  __m128i total = _mm_set1_epi32(1 << 15);
+  const auto add = [&total](__m128i pixels, __m128i spread, bool isPair) {
+    const __m128i low = _mm_mullo_epi16(pixels, spread);
+    const __m128i high = _mm_mulhi_epu16(pixels, spread);
+    total = _mm_add_epi32(total, _mm_unpacklo_epi16(low, high));
+    if (isPair) total = _mm_add_epi32(total, _mm_unpackhi_epi16(low, high));
+  };
+  size_t i = 0;
+  for (; i + 2 <= weights.size(); i += 2) {
+    int32_t pair;
+    std::memcpy(&pair, &weights[i], sizeof pair);
+    const __m128i two = _mm_cvtsi32_si128(pair);
+    // Four times the first weight, then four times the second.
+    const __m128i spread = _mm_shuffle_epi32(_mm_unpacklo_epi16(two, two), 0x50);
+    add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i * 4)), spread, true);
+  }
+  if (i < weights.size()) {
+    add(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + i * 4)), _mm_set1_epi16(weights[i]),
+        false);
+  }
+  total = _mm_srli_epi32(total, 16);
+  total = _mm_packs_epi32(total, total);
+  pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+#else
+  // One multiplication weighs two components.
+  constexpr uint64_t kLanes = 0x0000FFFF0000FFFF;
+  uint64_t even = 0x0000800000008000;
+  uint64_t odd = even;
+  for (const uint64_t weight : weights) {
+    uint64_t four;
+    std::memcpy(&four, sums, sizeof four);
+    even += (four & kLanes) * weight;
+    odd += (four >> 16 & kLanes) * weight;
+    sums += 4;
+  }
+  const uint64_t pairs = (even >> 16 & kLanes) | (odd >> 16 & kLanes) << 8;
+  pixel = static_cast<uint32_t>(pairs | pairs >> 16);
+#endif
+  return pixel;
+}
+
 /// `sums` begins at the source column `firstColumn`.
 template <int N, class Sum>
 void ScaleRow(uint8_t* __restrict row, const Sum* __restrict sums, int firstColumn,
@@ -182,19 +234,7 @@ void ScaleRow(uint8_t* __restrict row, const Sum* __restrict sums, int firstColu
     const XScaleWeights::Run run = columns[isFlipped ? count - 1 - x : x];
     const Sum* source = sums + (run.first - firstColumn) * N;
     if constexpr (N == 4 && std::is_unsigned_v<Sum>) {
-      // Nothing is negative or overflows, so one multiplication can weigh two components.
-      constexpr uint64_t kLanes = 0x0000FFFF0000FFFF;
-      uint64_t even = 0x0000800000008000;
-      uint64_t odd = even;
-      for (const uint64_t weight : run.weights) {
-        uint64_t pixel;
-        std::memcpy(&pixel, source, sizeof pixel);
-        even += (pixel & kLanes) * weight;
-        odd += (pixel >> 16 & kLanes) * weight;
-        source += N;
-      }
-      const uint64_t pairs = (even >> 16 & kLanes) | (odd >> 16 & kLanes) << 8;
-      const auto pixel = static_cast<uint32_t>(pairs | pairs >> 16);
+      const uint32_t pixel = WeighPixel(source, run.weights);
       std::memcpy(row + x * N, &pixel, N);
     } else {
       std::array<int32_t, N> pixel{};

@@ -1,5 +1,7 @@
 #include "raster/span_painter.h"
 
+#include <algorithm>
+
 #include "base/numbers.h"
 
 namespace inkvale {
@@ -10,11 +12,24 @@ constexpr uint16_t Scale(uint16_t sample, uint16_t amount) {
   return static_cast<uint16_t>(sample * amount) >> 8;
 }
 
+/// What shows of a destination sample through Widen(t) is rounded: of 255 it is exactly t, so that
+/// an opaque destination stays opaque under any source.
+constexpr uint16_t ScaleThrough(uint16_t sample, uint16_t amount) {
+  return static_cast<uint16_t>(sample * amount + 128) >> 8;
+}
+
+/// A colour above its alpha, which a scaled image can have, does not wrap round.
+constexpr uint8_t ToSample(uint16_t sum) {
+  return static_cast<uint8_t>(std::min<uint16_t>(sum, 255));
+}
+
 template <int N>
 void PaintSpanOver(uint8_t* __restrict destination, const uint8_t* __restrict source, int count) {
   for (int i = 0; i < count * N; i += N) {
     const int through = Widen(255 - source[i + N - 1]);
-    for (int k = i; k < i + N; ++k) destination[k] = Scale(destination[k], through) + source[k];
+    for (int k = i; k < i + N; ++k) {
+      destination[k] = ToSample(ScaleThrough(destination[k], through) + source[k]);
+    }
   }
 }
 
@@ -28,7 +43,8 @@ void PaintSpanScaled(uint8_t* __restrict destination, const uint8_t* __restrict 
       // An opaque pixel is mixed in, so that the two weights sum to exactly one.
       destination[k] = sourceAlpha == 255
                            ? (source[k] * alpha + destination[k] * (256 - alpha)) >> 8
-                           : Scale(source[k], amount) + Scale(destination[k], Widen(255 - alpha));
+                           : ToSample(Scale(source[k], amount) +
+                                      ScaleThrough(destination[k], Widen(255 - alpha)));
     }
   }
 }
@@ -40,8 +56,8 @@ void PaintSpanWithMask(uint8_t* __restrict destination, const uint8_t* __restric
     const uint16_t amount = Widen(mask[i]);
     const uint16_t through = Widen(255 - Scale(source[i * N + N - 1], amount));
     for (int k = 0; k < N; ++k) {
-      destination[i * N + k] =
-          Scale(destination[i * N + k], through) + Scale(source[i * N + k], amount);
+      destination[i * N + k] = ToSample(ScaleThrough(destination[i * N + k], through) +
+                                        Scale(source[i * N + k], amount));
     }
   }
 }

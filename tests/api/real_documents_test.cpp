@@ -75,6 +75,9 @@ TEST(RealDocuments, LookTheSameAsPixelsAndAsPdf) {
     conversion.args.resolution = 72;
     ASSERT_EQ(conversion.Run(XModePageImages), 0);
     EXPECT_EQ(std::ssize(conversion.Outputs()), pageCount);
+    for (int page = 1; page <= pageCount; ++page) {
+      EXPECT_EQ(CountTranslucentPixels(XPicture(conversion.PageImage(page))), 0) << "page " << page;
+    }
 
     // Finely enough that poppler does not thicken the thin lines of a drawing.
     conversion.args.pageRangeKind = XRangeSinglePage;
@@ -85,6 +88,7 @@ TEST(RealDocuments, LookTheSameAsPixelsAndAsPdf) {
     ASSERT_EQ(conversion.Run(XModePageImages), 0);
     const XPicture ours(conversion.PageImage(conversion.args.firstPage));
     EXPECT_LT(CoarseDifference(ours, ShowPdf(conversion.Pdf(), 216)), 3);
+    EXPECT_EQ(CountTranslucentPixels(ours), 0);
   });
 }
 

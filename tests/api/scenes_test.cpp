@@ -64,6 +64,7 @@ TEST_P(Scene, LooksTheSameAsPixelsAndAsPdf) {
     return agree ? XRgba{255, 255, 255, 255} : XRgba{255, 0, 0, 255};
   });
   EXPECT_GT(inked, 1000);
+  EXPECT_EQ(CountTranslucentPixels(ours), 0) << "a page image is opaque";
   // Sharp tips, where a sliver thinner than a pixel fades differently.
   EXPECT_LE(different, 20);
 

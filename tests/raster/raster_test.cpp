@@ -155,6 +155,33 @@ TEST(SpanPainter, FollowsTheByteFormulas) {
   EXPECT_THAT(SamplesOf(row), ElementsAre(150, 255, 255, 255, 64, 255));
 }
 
+TEST(SpanPainter, KeepsAnOpaqueDestinationOpaque) {
+  // Over an opaque pixel, any source at any opacity or through any mask leaves alpha a + (1 - a).
+  for (const XColorSpace* space : {&GetDeviceGray(), &GetDeviceRgb()}) {
+    const int n = space->ComponentCount() + 1;
+    XPixmap source(space, 256, 1);
+    XPixmap mask(nullptr, 256, 1);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      std::fill_n(source.PixelAt(alpha, 0), n - 1, alpha / 2);
+      source.PixelAt(alpha, 0)[n - 1] = alpha;
+    }
+    const auto expectOpaque = [&](const XPixmap& page, const std::string& how) {
+      for (int x = 0; x < 256; ++x) {
+        ASSERT_EQ(page.PixelAt(x, 0)[n - 1], 255) << how << ", source alpha " << x;
+      }
+    };
+    for (int amount = 0; amount < 256; ++amount) {
+      XPixmap page(space, 256, 1);
+      std::fill_n(page.Row(0), page.Samples().size(), 255);
+      PaintSpanWithAlpha(page.Row(0), source.Row(0), n, 256, amount);
+      expectOpaque(page, "opacity " + std::to_string(amount));
+      std::fill_n(mask.Row(0), 256, amount);
+      PaintPixmapWithMask(page, source, mask);
+      expectOpaque(page, "mask " + std::to_string(amount));
+    }
+  }
+}
+
 TEST(ImageScaler, WeighsByTheCubicFilter) {
   // The weights are 128, 108, 20 and 20, 128, 108.
   const XPixmap row = Gray(4, {200, 255, 100, 255, 0, 255, 50, 255});

@@ -30,6 +30,12 @@ struct XPicture : XLibpngImage {
   }
 };
 
+inline int CountTranslucentPixels(const XLibpngImage& image) {
+  int count = 0;
+  for (size_t i = 3; i < image.pixels.size(); i += 4) count += image.pixels[i] != 255;
+  return count;
+}
+
 inline int Distance(XRgb a, XRgb b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }

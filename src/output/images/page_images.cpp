@@ -14,11 +14,13 @@ void ExportPageImages(const XExportJob& job) {
   const std::optional<XImageFormat> format = ToImageFormat(job.args.imageFormat);
   const int pageCount = job.document.PageCount();
   std::optional<XMultiPageTiff> allPages;
+  // One for every page, so that its memory is not faulted in afresh for each.
+  std::optional<XPixmap> pixmap;
 
   const auto exportPage = [&](XPage& page) {
-    const XPixmap pixmap = RenderPageToPixmap(page, walk.Settings());
+    RenderPageToPixmap(page, walk.Settings(), pixmap);
     if (!format) return;
-    const XExportImage image{pixmap, job.args.quality};
+    const XExportImage image{*pixmap, job.args.quality};
     if (format != XFormatMultiPageTiff) {
       WriteImageFile(image, *format, MakeUniqueOutputPath(job, PageSuffix(page), *format));
     } else if (pageCount == 1) {
