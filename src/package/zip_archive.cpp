@@ -229,7 +229,7 @@ XZipArchive::XEntryData XZipArchive::LocateEntryData(const XZipEntry& entry) {
   if (method != kStored && method != kDeflated) throw XErrZipMethod;
   XBytes name(nameLength);
   stream_.ReadBytes(name);
-  if (ToLower(AsText(name)) != entry.name) throw XErrZip64Value;
+  if (PartNameKey(AsText(name)) != entry.name) throw XErrZip64Value;
 
   const XEntryData data{&entry, stream_.Position() + extraLength, method == kDeflated};
   const int64_t storedSize = data.deflated ? entry.compressedSize : entry.size;
