@@ -61,7 +61,8 @@ int64_t ReadDate(std::string_view text) {
     }
   }
   if (!text.empty()) throw XDateError{"invalid W3 date"};
-  const std::time_t seconds = std::mktime(&time);
+  // In universal time, so that the host's time zone does not move the date.
+  const std::time_t seconds = timegm(&time);
   if (seconds == -1) throw XDateError{"error calling mktime"};
   return seconds - zone;
 }

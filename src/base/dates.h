@@ -7,8 +7,9 @@
 
 namespace inkvale {
 
-/// Reads "YYYY[-MM[-DD[Thh:mm[:ss[.f]]zone]]]" as a local calendar time without daylight saving,
-/// less the zone's offset, in seconds since 1970. Prints what is wrong and gives none on failure.
+/// Reads "YYYY[-MM[-DD[Thh:mm[:ss[.f]]zone]]]" as a universal calendar time less the zone's
+/// offset, in seconds since 1970, whatever the time zone of the process. Prints what is wrong and
+/// gives none on failure.
 std::optional<int64_t> ParseW3cDate(std::string_view text);
 
 }  // namespace inkvale

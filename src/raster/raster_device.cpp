@@ -210,7 +210,13 @@ void XMDrawingContext::EndMask() {
   XPixmap mask = NewAlphaFromGray(*Top().destination);
   stack_.pop_back();
   const XIntRect box = mask.Bounds();
-  PushLayer(Top().destination->ColorSpace(), box).mask = std::move(mask);
+  XRasterState& shown = PushLayer(Top().destination->ColorSpace(), box);
+  shown.mask = std::move(mask);
+  shown.role = XRole::OpacityMask;
+}
+
+void XMDrawingContext::EndOpacityMask() {
+  if (Top().role == XRole::OpacityMask) PopClip();
 }
 
 void XMDrawingContext::BeginTile(const XTile& tile) {

@@ -37,14 +37,14 @@ class XMDrawingContext final : public XDrawingContext {
 
   void BeginMask(const XRect& area) override;
   void EndMask() override;
-  void EndOpacityMask() override { PopClip(); }
+  void EndOpacityMask() override;
 
   void BeginTile(const XTile& tile) override;
   void EndTile() override;
 
  private:
   /// What opened a state, so that a closing call finds its own.
-  enum class XRole { Clip, Mask, Tile };
+  enum class XRole { Clip, Mask, OpacityMask, Tile };
 
   struct XRasterState {
     /// Drawing goes into `destination`, within `scissor`, which lies inside it.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include "base/dates.h"
@@ -47,9 +48,9 @@ TEST(Utf8, IsMadeFromWideStringsWithPairsCombined) {
   EXPECT_EQ(ConvertToUtf8(std::wstring(1, 0x110000)), "\uFFFD");
 }
 
+// The date's own zone counts, and the process's does not: one nine hours east, one five hours
+// west with daylight saving from March to November.
 TEST(ParseW3cDate, ReadsEachPrecisionAndZone) {
-  setenv("TZ", "UTC", 1);
-  tzset();
   const std::pair<std::string_view, int64_t> cases[] = {
       {"2001", 978307200},
       {"2001-09", 999302400},
@@ -57,7 +58,21 @@ TEST(ParseW3cDate, ReadsEachPrecisionAndZone) {
       {"2001-09-09T07:16:40+05:30", 1'000'000'000},
       {"2001-09-08T22:16:40-03:30", 1'000'000'000},
       {"2001-09-09T02:16:40+00:30", 1'000'000'000}};
-  for (const auto& [text, seconds] : cases) EXPECT_EQ(ParseW3cDate(text), seconds) << text;
+  const char* const saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const char* zone : {"UTC", "JST-9", "EST5EDT,M3.2.0,M11.1.0"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const auto& [text, seconds] : cases) {
+      EXPECT_EQ(ParseW3cDate(text), seconds) << text << " in " << zone;
+    }
+  }
+  if (saved) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(ParseW3cDate, SaysWhatIsWrong) {

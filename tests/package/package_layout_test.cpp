@@ -55,27 +55,35 @@ TEST(Document, EndsTheLoadWithTheCodeOfADamagedRelationshipsPart) {
   EXPECT_TRUE(document.Pages().empty());
 }
 
-/// Cuts a part into interleaved pieces, at the given offsets.
-void CutIntoPieces(XParts& parts, const string& name, const std::vector<size_t>& cuts) {
+/// Cuts a part into pieces at the given offsets, and gives the pieces' names in order.
+std::vector<string> CutIntoPieces(XParts& parts, const string& name,
+                                  const std::vector<size_t>& cuts) {
   const string whole = parts.at(name);
   parts.erase(name);
+  std::vector<string> names;
   size_t start = 0;
   for (size_t i = 0; i <= cuts.size(); ++i) {
     const size_t end = i < cuts.size() ? cuts[i] : whole.size();
     const string piece = i < cuts.size() ? ".piece" : ".last.piece";
-    parts[name + "/[" + std::to_string(i) + "]" + piece] = whole.substr(start, end - start);
+    names.push_back(name + "/[" + std::to_string(i) + "]" + piece);
+    parts[names.back()] = whole.substr(start, end - start);
     start = end;
   }
+  return names;
 }
 
+// The archive holds the pieces of the two parts in turn, each part's pieces in their own order,
+// with the other parts between them.
 TEST(Document, ReadsASequenceAndADocumentStoredInPieces) {
   XParts parts = XTestPackage().AddPage("").AddPage("").Parts();
-  CutIntoPieces(parts, "Sequence.fdseq", {10, 40});
-  CutIntoPieces(parts, "Document.fdoc", {30});
-  XOpenDocument document(parts);
-  EXPECT_EQ(document.result, std::nullopt);
+  const std::vector<string> sequence = CutIntoPieces(parts, "Sequence.fdseq", {10, 40});
+  const std::vector<string> document = CutIntoPieces(parts, "Document.fdoc", {30});
+  const XZipOptions interleaved{.order = {sequence[0], document[0], "Pages/2.fpage", sequence[1],
+                                          "_rels/.rels", document[1], sequence[2]}};
+  XOpenDocument opened(parts, interleaved);
+  EXPECT_EQ(opened.result, std::nullopt);
   std::vector<string> names;
-  for (const XPage& page : document.Pages()) names.push_back(page.name);
+  for (const XPage& page : opened.Pages()) names.push_back(page.name);
   EXPECT_THAT(names, ElementsAre("/Pages/1.fpage", "/Pages/2.fpage"));
 }
 

@@ -31,11 +31,12 @@ double InkCentre(const XPicture& picture, int y0, int y1) {
 }
 
 // The cached glyph bitmaps sit at whole pixels with an offset in fifths of a pixel, rounded down:
-// 10.1 is drawn as 10, 10.25 and 10.35 as 10.2, and 10.45 as 10.4.
+// 10.1 is drawn as 10, 10.25 and 10.35 as 10.2, 10.45 as 10.4, and 10.65 and 10.85, whose whole
+// pixel is still 10, as 10.6 and 10.8.
 TEST(PagePixels, GlyphsArePlacedInFifthsOfAPixel) {
   const auto draw = [](double x) { return Rasterize(PackageOf(Glyphs("I", x, 50))); };
   const XPicture at10 = draw(10), at10_1 = draw(10.1), at10_2 = draw(10.25), at10_3 = draw(10.35),
-                 at10_4 = draw(10.45), at11 = draw(11);
+                 at10_4 = draw(10.45), at10_6 = draw(10.65), at10_8 = draw(10.85), at11 = draw(11);
   EXPECT_EQ(at10.pixels, at10_1.pixels);
   EXPECT_EQ(at10_2.pixels, at10_3.pixels);
   EXPECT_NE(at10.pixels, at10_2.pixels);
@@ -45,6 +46,8 @@ TEST(PagePixels, GlyphsArePlacedInFifthsOfAPixel) {
   // edges a little (measured: 0.167 and 0.375).
   EXPECT_NEAR(InkCentre(at10_2, 20, 60) - centre, 0.2, 0.05);
   EXPECT_NEAR(InkCentre(at10_4, 20, 60) - centre, 0.4, 0.05);
+  EXPECT_NEAR(InkCentre(at10_6, 20, 60) - centre, 0.6, 0.05);
+  EXPECT_NEAR(InkCentre(at10_8, 20, 60) - centre, 0.8, 0.05);
   // A whole pixel further is the same bitmap, one column over.
   for (int x = 0; x + 1 < at10.width; ++x) {
     ASSERT_EQ(ColumnInk(at10, x, 20, 60), ColumnInk(at11, x + 1, 20, 60)) << x;

@@ -27,6 +27,7 @@ TEST(RasterDevice, ClosesNothingThatIsNotOpen) {
                     {.values = {1, 0, 0}});
   };
   device.EndMask();
+  device.EndOpacityMask();
   device.EndTile();
   fillRed();
   EXPECT_THAT(PixelOf(page, 1, 0), ElementsAre(255, 0, 0, 255)) << "drawn onto the page itself";
@@ -36,6 +37,7 @@ TEST(RasterDevice, ClosesNothingThatIsNotOpen) {
   XMDrawingContext inner(clipped);
   inner.ClipPath(XPathData::Rectangle({0, 0, 0.5, 1}), XFillRule::NonZero, {}, XRect::Infinite());
   inner.EndMask();
+  inner.EndOpacityMask();
   inner.EndTile();
   inner.FillPath(XPathData::Rectangle({0, 0, 2, 1}), XFillRule::NonZero, {}, {.values = {1, 0, 0}});
   inner.PopClip();

@@ -8,9 +8,9 @@
 namespace inkvale::test {
 
 struct XOpenDocument : XDocumentContext {
-  explicit XOpenDocument(const XParts& parts) {
+  explicit XOpenDocument(const XParts& parts, const XZipOptions& options = {}) {
     const XScratchFolder folder;
-    WriteFile(folder / "doc.xps", MakeZip(parts));
+    WriteFile(folder / "doc.xps", MakeZip(parts, options));
     result = CatchError([&] { Open(folder / "doc.xps"); });
   }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include "base/bytes.h"
 #include "support/files.h"
@@ -80,9 +81,22 @@ std::string MakeZip(const XParts& parts, const XZipOptions& options) {
   const auto u64 = [](uint64_t value) { return LittleEndian(value, 8); };
   const auto narrow = [&](uint64_t value) { return u32(options.zip64 ? 0xFFFFFFFF : value); };
 
+  std::vector<XParts::const_iterator> written;
+  for (const std::string& name : options.order) {
+    const auto part = parts.find(name);
+    if (part == parts.end()) throw std::out_of_range("no part " + name);
+    written.push_back(part);
+  }
+  for (auto part = parts.begin(); part != parts.end(); ++part) {
+    if (std::ranges::find(options.order, part->first) == options.order.end()) {
+      written.push_back(part);
+    }
+  }
+
   std::string file;
   std::string directory;
-  for (const auto& [name, bytes] : parts) {
+  for (const auto& part : written) {
+    const auto& [name, bytes] = *part;
     const std::string data = options.deflate ? Deflate(bytes, -MAX_WBITS) : bytes;
     const std::string extra =
         options.zip64 ? u16(1) + u16(24) + u64(bytes.size()) + u64(data.size()) + u64(file.size())

@@ -16,11 +16,13 @@ struct XZipOptions {
   /// Sizes and offsets go into the zip64 records.
   bool zip64 = false;
   std::string_view comment;
+  /// Parts written first, in this order; the others follow in name order.
+  std::vector<std::string> order;
 };
 
 using XParts = std::map<std::string, std::string>;
 
-/// Names are written as they are, in order.
+/// Names are written as they are.
 std::string MakeZip(const XParts& parts, const XZipOptions& options = {});
 
 /// `count` bytes of `value`, least significant first.
