@@ -40,7 +40,7 @@ class XFirstError {
   template <class Action>
   bool TryReading(Action&& action) {
     const std::optional<XErrorCode> code = CatchError(action);
-    if (code == XErrPixmapAlloc || code == XErrInflateInit) throw XErrorCode{*code};
+    if (code && (*code == XErrPixmapAlloc || *code == XErrInflateInit)) throw XErrorCode{*code};
     if (!code_) code_ = code;
     return !code;
   }
