@@ -1,6 +1,7 @@
 #include "raster/span_painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/numbers.h"
 
@@ -63,7 +64,7 @@ void PaintSpanWithMask(uint8_t* __restrict destination, const uint8_t* __restric
 }
 
 /// Rounded to the nearest, as image pixels are, so that a colour and an image of it agree.
-uint8_t ToByte(double value) { return static_cast<uint8_t>(ClampToUnit(value) * 255 + 0.5); }
+uint8_t ToByte(double value) { return static_cast<uint8_t>(std::lround(ClampToUnit(value) * 255)); }
 
 }  // namespace
 
