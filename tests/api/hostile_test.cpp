@@ -185,6 +185,17 @@ const XAttack kAttacks[] = {
        png.replace(16, 8, Repeat(LittleEndian(0x00800000, 4), 2));  // 32768 by 32768
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      }},
+    {"ManyImagesThatFailLate",
+     [] {
+       // Each decodes whole, and then proves to have more rows than its header says.
+       string png = MakePng(4096, 4096, [](int, int) { return XRgba{}; });
+       png.replace(20, 4, string("\0\0\x0F\xFF", 4));  // 4095
+       XTestPackage package = Letter(Series(200, [](int i) {
+         return FilledWith(ImageBrush("ImageSource='/" + to_string(i) + ".png'"));
+       }));
+       for (int i = 0; i < 200; ++i) package.AddPart(to_string(i) + ".png", png);
+       return package;
+     }},
     // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
     {"ClipsInATallCell",
      [] {
