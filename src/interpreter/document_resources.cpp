@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/limits.h"
 #include "base/numbers.h"
 #include "graphics/codecs/decode_image.h"
 #include "graphics/colour/convert_pixmap.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/error.h"
 #include "base/page_cache.h"
 #include "base/work_budget.h"
 #include "graphics/colour/icc_color_space.h"

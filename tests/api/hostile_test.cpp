@@ -238,11 +238,13 @@ int Endure(XConversion& conversion, XExportMode mode) {
 class Attack : public testing::TestWithParam<XAttack> {};
 
 TEST_P(Attack, EndsInGoodOrder) {
-  XConversion conversion(GetParam().make());
+  // The attack costs only its own page: the one after it still comes out.
+  XConversion conversion(GetParam().make().AddPage(Glyphs("after")));
   for (const XExportMode mode : kDeviceModes) {
     const int result = Endure(conversion, mode);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
   }
+  EXPECT_TRUE(conversion.Text().ends_with("after\r\n"));
   // qpdf itself recurses along an outline.
   if (std::filesystem::exists(conversion.Pdf()) && GetParam().name != string("DeepOutline")) {
     EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
