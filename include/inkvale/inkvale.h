@@ -70,8 +70,9 @@ typedef enum XExportFlags {
   XFlagOverwrite = 1
 } XExportFlags;
 
-/* The results other than 0. When several things fail in a call, the first is the result; output
- * is still finished with the pages that were done. A few values have two meanings. */
+/* The results other than 0. When several things fail in a call, the first is the result; a page
+ * that fails costs only itself, and a PDF keeps a blank page in its place. A few values have two
+ * meanings. */
 typedef enum XErrorCode {
   /* The package */
   XErrFileOpen = -101,           /* the input file cannot be opened */

@@ -25,6 +25,11 @@ std::optional<XErrorCode> CatchError(Action&& action) {
   }
 }
 
+/// Whether the code says that memory ran out, which nothing can go on without.
+constexpr bool IsOutOfMemory(XErrorCode code) {
+  return code == XErrPixmapAlloc || code == XErrInflateInit;
+}
+
 /// Runs steps that must go on past a failure, and remembers the first code among them.
 class XFirstError {
  public:
@@ -40,7 +45,7 @@ class XFirstError {
   template <class Action>
   bool TryReading(Action&& action) {
     const std::optional<XErrorCode> code = CatchError(action);
-    if (code && (*code == XErrPixmapAlloc || *code == XErrInflateInit)) throw XErrorCode{*code};
+    if (code && IsOutOfMemory(*code)) throw XErrorCode{*code};
     if (!code_) code_ = code;
     return !code;
   }

@@ -115,6 +115,11 @@ inline constexpr size_t kMaxBrushDepth = 16;
 /// Resources and brushes let a small page ask for any amount. The costs are in work_costs.h.
 inline constexpr int64_t kMaxPageWork = 256 * kMiB;
 
+/// Images and fonts of one page that are read and then prove unreadable. Each may cost as much as
+/// a decoder's bound, and has no size to charge as work; after these, a page loads none that it
+/// has not loaded yet. A part that is missing costs nothing, and does not count.
+inline constexpr int kMaxFailedLoadsPerPage = 16;
+
 /// The cells of a tile that a page image draws one by one; more are copies of one drawing.
 inline constexpr double kMaxDrawnCells = 16384;
 

@@ -1,9 +1,10 @@
 #include "interpreter/document_resources.h"
 
 #include <array>
-#include <chrono>
+#include <optional>
 #include <utility>
 
+#include "base/limits.h"
 #include "base/numbers.h"
 #include "graphics/codecs/decode_image.h"
 #include "graphics/colour/convert_pixmap.h"
@@ -36,15 +37,13 @@ bool IsObfuscatedFont(std::string_view partName) {
          partName.find(".ODTTF") != std::string_view::npos;
 }
 
-/// Runs `load`, which gives a pointer. A failure gives null, and is charged by the time that it
-/// took.
+/// Runs `load`, which gives a pointer; a failure gives null. A part that was there and proved
+/// unreadable is counted in `failures`.
 template <class Load>
-auto TryLoading(XWorkBudget& budget, Load load) {
-  const auto start = std::chrono::steady_clock::now();
+auto TryLoading(int& failures, Load load) {
   decltype(load()) loaded;
-  CatchError([&] { loaded = load(); });
-  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-  if (!loaded) budget.Spend(work::kWastedSecond * taken.count());
+  const std::optional<XErrorCode> code = CatchError([&] { loaded = load(); });
+  if (!loaded && code != XErrPartMissing && code != XErrPartPiecesMissing) ++failures;
   return loaded;
 }
 
@@ -64,21 +63,22 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
 
 }  // namespace
 
-XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget) {
+XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
   std::string key = ToLower(name);
   key.append("#").append(std::to_string(faceIndex));
   key.append(style.bold ? "Bold" : "").append(style.italic ? "Italic" : "");
-  const auto [entry, isNew] = fonts_.try_emplace(std::move(key));
-  if (isNew) {
-    if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
-    entry->second = TryLoading(budget, [&] { return LoadFont(name, faceIndex, style); });
-    // The font is held already; past the call's budget, the call ends here and not in TryLoading.
-    fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
-  }
-  return entry->second.get();
+  if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second.get();
+  if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
+  // Not remembered: a later page may try it.
+  if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
+  std::unique_ptr<XFont>& font = fonts_[std::move(key)];
+  font = TryLoading(failedLoads_, [&] { return LoadFont(name, faceIndex, style); });
+  // The font is held already; past the call's budget, the call ends here and not in TryLoading.
+  fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
+  return font.get();
 }
 
 std::unique_ptr<XFont> XDocumentResources::LoadFont(std::string_view name, int faceIndex,
@@ -114,9 +114,10 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
     images_.Erase(key);
   }
 
+  if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
   size_t partBytes = 0;
-  std::shared_ptr<const XImage> image = TryLoading(budget, [&] {
+  std::shared_ptr<const XImage> image = TryLoading(failedLoads_, [&] {
     const XBytes part = document_.Archive().ReadPart(name);
     partBytes = part.size();
     return LoadImage(key, part, allowJpegXr, request);

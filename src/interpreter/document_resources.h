@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/error.h"
 #include "base/memory_budget.h"
 #include "base/page_cache.h"
 #include "base/work_budget.h"
@@ -24,11 +25,12 @@ class XDocumentResources {
 
   XDocumentContext& Document() { return document_; }
 
-  /// `uri` may end in "#" and the index of a face. Null when the font cannot be read; otherwise
-  /// valid as long as this object.
-  XFont* FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget);
+  /// `uri` may end in "#" and the index of a face. Null when the font cannot be read, or when the
+  /// page has spent its allowance for failed loads; otherwise valid as long as this object.
+  XFont* FindFont(std::string_view uri, XFontStyle style);
 
-  /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
+  /// A DeviceGray or DeviceRGB image, or null when it cannot be read, or when the page has spent
+  /// its allowance for failed loads.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
                                           const XImageRequest& request, XWorkBudget& budget);
 
@@ -37,8 +39,11 @@ class XDocumentResources {
   const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget,
                                       XFirstError& errors);
 
-  /// Lets go of the images that the next page is unlikely to need.
-  void EndPage() { images_.EndPage(); }
+  /// Lets go of the images that the next page is unlikely to need, and renews the allowance.
+  void EndPage() {
+    images_.EndPage();
+    failedLoads_ = 0;
+  }
 
  private:
   std::unique_ptr<XFont> LoadFont(std::string_view name, int faceIndex, XFontStyle style);
@@ -54,6 +59,8 @@ class XDocumentResources {
   XMemoryCharge fontCharge_;
   XPageCache<std::shared_ptr<const XImage>> images_;
   std::unordered_map<std::string, XICCBasedColorspace> profiles_;
+  /// Images and fonts of this page that were read and proved unreadable: kMaxFailedLoadsPerPage.
+  int failedLoads_ = 0;
 };
 
 }  // namespace inkvale

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/error.h"
 #include "package/xml.h"
 #include "package/zip_archive.h"
 

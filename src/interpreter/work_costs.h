@@ -16,7 +16,5 @@ inline constexpr double kRepeatedPage = kMaxPageWork / 1024.0;
 /// Each byte of an image or a profile that is read, decoded or scaled again.
 inline constexpr double kResourceByte = 1.0 / 16;
 inline constexpr double kColorProfile = kMiB;
-/// A second spent on an image or a font that then proves unreadable, and so has no size to go by.
-inline constexpr double kWastedSecond = kMaxPageWork / 32.0;
 
 }  // namespace inkvale::work

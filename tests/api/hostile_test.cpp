@@ -27,8 +27,10 @@ constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
 /// The bytes of a package: a test package, stored, or a file put together by hand.
 struct XInput {
-  XInput(const XTestPackage& package) : zip(package.Zip()) {}
+  XInput(XTestPackage package) : package(std::move(package)) {}
   XInput(std::string bytes) : zip(std::move(bytes)) {}
+  /// A test package, or none for bytes put together by hand.
+  std::optional<XTestPackage> package;
   std::string zip;
 };
 
@@ -260,6 +262,17 @@ const XAttack kAttacks[] = {
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      },
      std::nullopt},
+    {"ManyImagesThatFailLate",
+     [] {
+       // Each decodes whole, and then proves to have more rows than its header says.
+       string png = MakePng(4096, 4096, [](int, int) { return XRgba{}; });
+       png.replace(20, 4, string("\0\0\x0F\xFF", 4));  // 4095
+       XTestPackage package = Letter(Series(200, [](int i) {
+         return FilledWith(ImageBrush("ImageSource='/" + to_string(i) + ".png'"));
+       }));
+       for (int i = 0; i < 200; ++i) package.AddPart(to_string(i) + ".png", png);
+       return package;
+     }},
     // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
     {"ClipsInATallCell",
      [] {
@@ -335,11 +348,18 @@ int Endure(XConversion& conversion, XExportMode mode,
 class Attack : public testing::TestWithParam<XAttack> {};
 
 TEST_P(Attack, EndsInGoodOrder) {
-  XConversion conversion(GetParam().make().zip);
+  // The attack costs only its own page: the one after it still comes out.
+  XInput input = GetParam().make();
+  const bool hasPageAfter = input.package.has_value();
+  if (hasPageAfter) input.zip = input.package->AddPage(Glyphs("after")).Zip();
+  XConversion conversion(input.zip);
   for (const XExportMode mode : kDeviceModes) {
     const int result = Endure(
         conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
+  }
+  if (hasPageAfter) {
+    EXPECT_TRUE(conversion.Text().ends_with("after\r\n"));
   }
   // qpdf itself recurses along an outline.
   if (std::filesystem::exists(conversion.Pdf()) && GetParam().name != string("DeepOutline")) {

@@ -264,5 +264,28 @@ TEST(TilingBrush, MapsTheViewboxOntoTheViewport) {
   for (const auto& [brush, calls] : cases) EXPECT_EQ(RecordBrush(brush), calls) << brush;
 }
 
+TEST(Resources, APageTriesOnlySoManyThatProveUnreadable) {
+  // Damaged images and fonts count; missing ones cost nothing, and do not.
+  const auto record = [](int damaged, int missing) {
+    string page;
+    XParts parts;
+    for (int i = 0; i < damaged; ++i) {
+      const string name = "b" + std::to_string(i);
+      parts[name] = "no image";
+      page += i % 2 ? FilledWith(ImageBrush("ImageSource='/" + name + "'"))
+                    : ReplaceAll(Glyphs("a"), "/Font.ttf", "/" + name);
+    }
+    for (int i = 0; i < missing; ++i) {
+      page += FilledWith(ImageBrush("ImageSource='/gone" + std::to_string(i) + "'"));
+    }
+    XTestPackage package = PackageOf(page + FilledWith(ImageBrush()) + Glyphs("b"));
+    for (auto& [name, bytes] : parts) package.AddPart(name, bytes);
+    const string calls = XRecording(package).Calls();
+    return calls.find("image /quad.png") != string::npos && calls.find(":98@") != string::npos;
+  };
+  EXPECT_TRUE(record(kMaxFailedLoadsPerPage - 1, 100));
+  EXPECT_FALSE(record(kMaxFailedLoadsPerPage, 0));
+}
+
 }  // namespace
 }  // namespace inkvale::test
