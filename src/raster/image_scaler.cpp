@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <vector>
@@ -32,6 +33,8 @@ struct XScaledAxis {
   /// The pixels that are made, counted from the first, and the device position of the result.
   int patchBegin, patchEnd, position;
   bool isFlipped;
+
+  friend bool operator==(const XScaledAxis&, const XScaledAxis&) = default;
 };
 
 /// A flipped row is written backwards, so its patch counts from the right. A flipped column is read
@@ -271,15 +274,43 @@ XIntRect Transposed(const XIntRect& r) { return {r.y0, r.x0, r.y1, r.x1}; }
 
 }  // namespace
 
+struct XScaleCache::XTable {
+  int sourceLength;
+  XScaledAxis axis;
+  XScaleWeights weights;
+};
+
+XScaleCache::XScaleCache() = default;
+XScaleCache::~XScaleCache() = default;
+
+namespace {
+
+/// The weights for one axis, from `table` when it has them, and left there when there is one.
+const XScaleWeights& FindWeights(std::unique_ptr<XScaleCache::XTable>* table, int sourceLength,
+                                 const XScaledAxis& axis, std::optional<XScaleWeights>& uncached) {
+  if (!table) return uncached.emplace(sourceLength, axis);
+  if (!*table || (*table)->sourceLength != sourceLength || (*table)->axis != axis) {
+    table->reset();
+    *table = std::make_unique<XScaleCache::XTable>(
+        XScaleCache::XTable{sourceLength, axis, XScaleWeights(sourceLength, axis)});
+  }
+  return (*table)->weights;
+}
+
+}  // namespace
+
 std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoint size,
-                                   const XIntRect& clip) {
+                                   const XIntRect& clip, XScaleCache* cache) {
   const XIntRect limit = clip.IsInfinite() ? XIntRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX} : clip;
   const auto across = PlaceAxis(position.x, size.x, limit.x0, limit.x1, true);
   const auto down = PlaceAxis(position.y, size.y, limit.y0, limit.y1, false);
   if (!across || !down) return std::nullopt;
 
-  const XScaleWeights columns(source.Width(), *across);
-  const XScaleWeights rows(source.Height(), *down);
+  std::optional<XScaleWeights> uncachedColumns, uncachedRows;
+  const XScaleWeights& columns =
+      FindWeights(cache ? &cache->columns : nullptr, source.Width(), *across, uncachedColumns);
+  const XScaleWeights& rows =
+      FindWeights(cache ? &cache->rows : nullptr, source.Height(), *down, uncachedRows);
   XPixmap scaled(source.ColorSpace(), columns.Count(), rows.Count(), XInitialSamples::Undefined);
   scaled.SetPosition(across->position, down->position);
 
@@ -292,16 +323,17 @@ std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoin
 }
 
 std::optional<XPlacedPixmap> TransformPixmap(const XPixmap& source, const XMatrix& matrix,
-                                             bool gridFit, const XIntRect& clip) {
+                                             bool gridFit, const XIntRect& clip,
+                                             XScaleCache* cache) {
   const bool isUpright = matrix.b == 0 && matrix.c == 0;
   const bool isQuarterTurned = matrix.a == 0 && matrix.d == 0;
   const XMatrix m = gridFit ? GridFitMatrix(matrix, 0.01f) : matrix;
   const XPoint wholeSize{std::floor(Length({matrix.a, matrix.b})),
                          std::floor(Length({matrix.c, matrix.d}))};
   std::optional<XPixmap> scaled =
-      isUpright         ? ScalePixmap(source, {m.e, m.f}, {m.a, m.d}, clip)
-      : isQuarterTurned ? ScalePixmap(source, {m.f, m.e}, {m.b, m.c}, Transposed(clip))
-                        : ScalePixmap(source, {}, wholeSize);
+      isUpright         ? ScalePixmap(source, {m.e, m.f}, {m.a, m.d}, clip, cache)
+      : isQuarterTurned ? ScalePixmap(source, {m.f, m.e}, {m.b, m.c}, Transposed(clip), cache)
+                        : ScalePixmap(source, {}, wholeSize, XIntRect::Infinite(), cache);
   if (!scaled) return std::nullopt;
 
   const XRect box = IntRectToRect(scaled->Bounds());

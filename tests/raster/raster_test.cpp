@@ -268,6 +268,30 @@ TEST(ImageScaler, CoversEdgePixelsByTheirShare) {
   EXPECT_EQ(SamplesOf(upsideDown), SamplesOf(mirrored));
 }
 
+TEST(ImageScaler, GivesTheSameThroughACache) {
+  XPixmap image(&GetDeviceRgb(), 40, 30);
+  for (size_t i = 0; i < image.Samples().size(); ++i) image.Samples()[i] = i * 37 % 256;
+  XScaleCache cache;
+  // Alike twice, then a different size, place, clip or image under each axis.
+  const struct {
+    XPoint position, size;
+    XIntRect clip;
+    int height;
+  } cases[] = {
+      {{1.5, 2}, {13, 11}, {0, 0, 99, 99}, 30},   {{1.5, 2}, {13, 11}, {0, 0, 99, 99}, 30},
+      {{1.5, 2}, {13, 11}, {0, 5, 99, 99}, 30},   {{1.5, 2}, {12, 11}, {0, 5, 99, 99}, 30},
+      {{1.5, 2.5}, {12, 11}, {0, 0, 99, 99}, 30}, {{9, 2.5}, {-12, 11}, {4, 0, 99, 99}, 30},
+      {{9, 2.5}, {-12, 11}, {4, 0, 99, 99}, 25}};
+  for (const auto& c : cases) {
+    XPixmap source(&GetDeviceRgb(), 40, c.height);
+    std::copy_n(image.Row(0), source.Samples().size(), source.Row(0));
+    const XPixmap fresh = *ScalePixmap(source, c.position, c.size, c.clip);
+    const XPixmap cached = *ScalePixmap(source, c.position, c.size, c.clip, &cache);
+    EXPECT_EQ(cached.Bounds(), fresh.Bounds()) << "case " << &c - cases;
+    EXPECT_EQ(SamplesOf(cached), SamplesOf(fresh)) << "case " << &c - cases;
+  }
+}
+
 TEST(ImagePainter, SamplesAnEnlargedImageAtItsPixelCentres) {
   // Black and white, 200 wide: gray rises from the first centre (x = 50) to the second (x = 150).
   const auto ramp = [](double x) { return std::clamp(255 * (x - 50) / 100, 0.0, 255.0); };
