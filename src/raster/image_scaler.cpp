@@ -1,6 +1,7 @@
 #include "raster/image_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -158,23 +159,40 @@ class XScaleWeights {
   std::vector<int16_t> weights_;
 };
 
-/// Weighs the source rows of one run into `sums`, four at a time. `rowAt` gives a row's samples.
+/// Adds K weighed source rows, from the `done`th of the run on, to `sums`.
+template <int K, class Sum, class RowAt>
+void AddRows(std::span<Sum> sums, XScaleWeights::Run run, int done, RowAt rowAt) {
+  std::array<const uint8_t*, K> rows;
+  std::array<Sum, K> weights;
+  for (int k = 0; k < K; ++k) {
+    rows[k] = rowAt(run.first + done + k);
+    weights[k] = run.weights[done + k];
+  }
+  Sum* __restrict const out = sums.data();
+  for (size_t i = 0; i < sums.size(); ++i) {
+    Sum total = out[i];
+    for (int k = 0; k < K; ++k) total += rows[k][i] * weights[k];
+    out[i] = total;
+  }
+}
+
+/// Weighs the source rows of one run into `sums`, four at a time and then the rest together.
+/// `rowAt` gives a row's samples.
 template <class Sum, class RowAt>
 void SumRows(std::span<Sum> sums, XScaleWeights::Run run, RowAt rowAt) {
   std::fill(sums.begin(), sums.end(), 0);
   const int count = static_cast<int>(run.weights.size());
-  for (int done = 0; done < count; done += 4) {
-    std::array<const uint8_t*, 4> rows;
-    std::array<Sum, 4> weights;
-    for (int k = 0; k < 4; ++k) {
-      rows[k] = rowAt(run.first + std::min(done + k, count - 1));
-      weights[k] = done + k < count ? run.weights[done + k] : 0;
-    }
-    Sum* __restrict const out = sums.data();
-    for (size_t i = 0; i < sums.size(); ++i) {
-      out[i] += rows[0][i] * weights[0] + rows[1][i] * weights[1] + rows[2][i] * weights[2] +
-                rows[3][i] * weights[3];
-    }
+  int done = 0;
+  for (; done + 4 <= count; done += 4) AddRows<4>(sums, run, done, rowAt);
+  switch (count - done) {
+    case 3:
+      return AddRows<3>(sums, run, done, rowAt);
+    case 2:
+      return AddRows<2>(sums, run, done, rowAt);
+    case 1:
+      return AddRows<1>(sums, run, done, rowAt);
+    default:
+      return;
   }
 }
 
