@@ -1,7 +1,9 @@
 #include "raster/image_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -33,6 +35,8 @@ struct XScaledAxis {
   /// The pixels that are made, counted from the first, and the device position of the result.
   int patchBegin, patchEnd, position;
   bool isFlipped;
+
+  friend bool operator==(const XScaledAxis&, const XScaledAxis&) = default;
 };
 
 /// A flipped row is written backwards, so its patch counts from the right. A flipped column is read
@@ -156,23 +160,40 @@ class XScaleWeights {
   std::vector<int16_t> weights_;
 };
 
-/// Weighs the source rows of one run into `sums`, four at a time. `rowAt` gives a row's samples.
+/// Adds K weighed source rows, from the `done`th of the run on, to `sums`.
+template <int K, class Sum, class RowAt>
+void AddRows(std::span<Sum> sums, XScaleWeights::Run run, int done, RowAt rowAt) {
+  std::array<const uint8_t*, K> rows;
+  std::array<Sum, K> weights;
+  for (int k = 0; k < K; ++k) {
+    rows[k] = rowAt(run.first + done + k);
+    weights[k] = run.weights[done + k];
+  }
+  Sum* __restrict const out = sums.data();
+  for (size_t i = 0; i < sums.size(); ++i) {
+    Sum total = out[i];
+    for (int k = 0; k < K; ++k) total += rows[k][i] * weights[k];
+    out[i] = total;
+  }
+}
+
+/// Weighs the source rows of one run into `sums`, four at a time and then the rest together.
+/// `rowAt` gives a row's samples.
 template <class Sum, class RowAt>
 void SumRows(std::span<Sum> sums, XScaleWeights::Run run, RowAt rowAt) {
   std::fill(sums.begin(), sums.end(), 0);
   const int count = static_cast<int>(run.weights.size());
-  for (int done = 0; done < count; done += 4) {
-    std::array<const uint8_t*, 4> rows;
-    std::array<Sum, 4> weights;
-    for (int k = 0; k < 4; ++k) {
-      rows[k] = rowAt(run.first + std::min(done + k, count - 1));
-      weights[k] = done + k < count ? run.weights[done + k] : 0;
-    }
-    Sum* __restrict const out = sums.data();
-    for (size_t i = 0; i < sums.size(); ++i) {
-      out[i] += rows[0][i] * weights[0] + rows[1][i] * weights[1] + rows[2][i] * weights[2] +
-                rows[3][i] * weights[3];
-    }
+  int done = 0;
+  for (; done + 4 <= count; done += 4) AddRows<4>(sums, run, done, rowAt);
+  switch (count - done) {
+    case 3:
+      return AddRows<3>(sums, run, done, rowAt);
+    case 2:
+      return AddRows<2>(sums, run, done, rowAt);
+    case 1:
+      return AddRows<1>(sums, run, done, rowAt);
+    default:
+      return;
   }
 }
 
@@ -272,15 +293,43 @@ XIntRect Transposed(const XIntRect& r) { return {r.y0, r.x0, r.y1, r.x1}; }
 
 }  // namespace
 
+struct XScaleCache::XTable {
+  int sourceLength;
+  XScaledAxis axis;
+  XScaleWeights weights;
+};
+
+XScaleCache::XScaleCache() = default;
+XScaleCache::~XScaleCache() = default;
+
+namespace {
+
+/// The weights for one axis, from `table` when it has them, and left there when there is one.
+const XScaleWeights& FindWeights(std::unique_ptr<XScaleCache::XTable>* table, int sourceLength,
+                                 const XScaledAxis& axis, std::optional<XScaleWeights>& uncached) {
+  if (!table) return uncached.emplace(sourceLength, axis);
+  if (!*table || (*table)->sourceLength != sourceLength || (*table)->axis != axis) {
+    table->reset();
+    *table = std::make_unique<XScaleCache::XTable>(
+        XScaleCache::XTable{sourceLength, axis, XScaleWeights(sourceLength, axis)});
+  }
+  return (*table)->weights;
+}
+
+}  // namespace
+
 std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoint size,
-                                   const XIntRect& clip) {
+                                   const XIntRect& clip, XScaleCache* cache) {
   const XIntRect limit = clip.IsInfinite() ? XIntRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX} : clip;
   const auto across = PlaceAxis(position.x, size.x, limit.x0, limit.x1, true);
   const auto down = PlaceAxis(position.y, size.y, limit.y0, limit.y1, false);
   if (!across || !down) return std::nullopt;
 
-  const XScaleWeights columns(source.Width(), *across);
-  const XScaleWeights rows(source.Height(), *down);
+  std::optional<XScaleWeights> uncachedColumns, uncachedRows;
+  const XScaleWeights& columns =
+      FindWeights(cache ? &cache->columns : nullptr, source.Width(), *across, uncachedColumns);
+  const XScaleWeights& rows =
+      FindWeights(cache ? &cache->rows : nullptr, source.Height(), *down, uncachedRows);
   XPixmap scaled(source.ColorSpace(), columns.Count(), rows.Count(), XInitialSamples::Undefined);
   scaled.SetPosition(across->position, down->position);
 
@@ -293,16 +342,17 @@ std::optional<XPixmap> ScalePixmap(const XPixmap& source, XPoint position, XPoin
 }
 
 std::optional<XPlacedPixmap> TransformPixmap(const XPixmap& source, const XMatrix& matrix,
-                                             bool gridFit, const XIntRect& clip) {
+                                             bool gridFit, const XIntRect& clip,
+                                             XScaleCache* cache) {
   const bool isUpright = matrix.b == 0 && matrix.c == 0;
   const bool isQuarterTurned = matrix.a == 0 && matrix.d == 0;
   const XMatrix m = gridFit ? GridFitMatrix(matrix, 0.01f) : matrix;
   const XPoint wholeSize{std::floor(Length({matrix.a, matrix.b})),
                          std::floor(Length({matrix.c, matrix.d}))};
   std::optional<XPixmap> scaled =
-      isUpright         ? ScalePixmap(source, {m.e, m.f}, {m.a, m.d}, clip)
-      : isQuarterTurned ? ScalePixmap(source, {m.f, m.e}, {m.b, m.c}, Transposed(clip))
-                        : ScalePixmap(source, {}, wholeSize);
+      isUpright         ? ScalePixmap(source, {m.e, m.f}, {m.a, m.d}, clip, cache)
+      : isQuarterTurned ? ScalePixmap(source, {m.f, m.e}, {m.b, m.c}, Transposed(clip), cache)
+                        : ScalePixmap(source, {}, wholeSize, XIntRect::Infinite(), cache);
   if (!scaled) return std::nullopt;
 
   const XRect box = IntRectToRect(scaled->Bounds());

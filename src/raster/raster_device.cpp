@@ -135,7 +135,7 @@ void XMDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double
   for (int top = scissor.y0; top < scissor.y1; top += bandHeight) {
     const XIntRect band =
         IntersectIntRect(scissor, {scissor.x0, top, scissor.x1, top + bandHeight});
-    if (const auto scaled = TransformPixmap(*source, ctm, alpha == 1, band)) {
+    if (const auto scaled = TransformPixmap(*source, ctm, alpha == 1, band, &scaleCache_)) {
       PaintImage(destination, band, scaled->pixmap, scaled->matrix, ToAlphaByte(alpha));
     }
   }

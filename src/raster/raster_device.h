@@ -7,6 +7,7 @@
 #include "base/work_budget.h"
 #include "graphics/drawing_context.h"
 #include "raster/edge_list.h"
+#include "raster/image_scaler.h"
 #include "raster/scan_converter.h"
 
 namespace inkvale {
@@ -77,6 +78,7 @@ class XMDrawingContext final : public XDrawingContext {
   XWorkBudget budget_;
   XEdgeList edges_{budget_};
   XScanConverter converter_;
+  XScaleCache scaleCache_;
 };
 
 }  // namespace inkvale

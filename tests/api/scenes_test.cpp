@@ -80,6 +80,33 @@ TEST_P(Scene, LooksTheSameAsPixelsAndAsPdf) {
 INSTANTIATE_TEST_SUITE_P(, Scene, testing::ValuesIn(Scenes()),
                          [](const auto& scene) { return scene.param.name; });
 
+TEST(PageImage, PutsAnEnlargedImageWhereThePdfHasIt) {
+  // Black and white, 200 wide: halfway between the two pixels' centres lies x = 100.
+  const std::string twoPixels = MakePng(2, 1, [](int x, int) -> XRgba {
+    const uint8_t gray = x == 0 ? 0 : 255;
+    return {gray, gray, gray, 255};
+  });
+  XConversion conversion(
+      PackageOf(FilledWith(ImageBrush("ImageSource='/Two.png' Viewbox='0,0,2,1' "
+                                      "Viewport='0,0,200,10' ViewboxUnits='Absolute'"),
+                           "M0,0 H200 V10 H0 Z"),
+                200, 10)
+          .AddPart("Two.png", twoPixels));
+  ASSERT_EQ(conversion.Run(XModePageImages), 0);
+  conversion.args.resolution = 72;
+  ASSERT_EQ(conversion.Run(XModePdf), 0);
+  const XPicture ours(conversion.PageImage());
+  const XPicture theirs = ShowPdf(conversion.Pdf(), 96);
+  // Where each first reaches half way.
+  const auto halfway = [](const XPicture& picture) {
+    int x = 0;
+    while (x < picture.width && picture.At(x, 5)[0] < 128) ++x;
+    return x;
+  };
+  EXPECT_EQ(halfway(ours), 100);
+  EXPECT_NEAR(halfway(theirs), halfway(ours), 1);
+}
+
 TEST(PageImage, DropsAMaskThatItCannotRead) {
   // Page images read no JPEG XR.
   const XPicture page = Rasterize(

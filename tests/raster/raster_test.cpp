@@ -212,30 +212,25 @@ TEST(ImageScaler, KeepsAFlatImageFlatAtAnyReduction) {
   EXPECT_LT(between.Row(0)[1], 230) << "the first pixel is covered in part";
 }
 
-/// The gray of the pixels of a row, or of a column when `isColumn` is set.
-XSamples GraysOf(const XPixmap& pixmap, bool isColumn = false) {
-  XSamples grays;
+/// One component of the pixels of the first row, or of the first column when `isColumn` is set.
+XSamples ComponentOf(const XPixmap& pixmap, int component, bool isColumn = false) {
+  XSamples samples;
   const int count = isColumn ? pixmap.Height() : pixmap.Width();
   for (int i = 0; i < count; ++i) {
-    grays.push_back(*(isColumn ? pixmap.Row(i) : pixmap.Row(0) + i * pixmap.Components()));
+    samples.push_back(
+        (isColumn ? pixmap.Row(i) : pixmap.Row(0) + i * pixmap.Components())[component]);
   }
-  return grays;
-}
-
-XSamples AlphasOf(const XPixmap& pixmap, bool isColumn) {
-  XSamples alphas;
-  const int count = isColumn ? pixmap.Height() : pixmap.Width();
-  const int last = pixmap.Components() - 1;
-  for (int i = 0; i < count; ++i) {
-    alphas.push_back((isColumn ? pixmap.Row(i) : pixmap.Row(0) + i * pixmap.Components())[last]);
-  }
-  return alphas;
+  return samples;
 }
 
 TEST(ImageScaler, CoversEdgePixelsByTheirShare) {
-  // A pixel whose centre lies d inside the image's edge keeps the part of the filter that falls
-  // on the image: one half plus the integral of the cubic from 0 to d, d - d^3 + d^4 / 2.
-  const auto share = [](double d) { return 255 * (0.5 + d - d * d * d + d * d * d * d / 2); };
+  // A pixel whose centre lies d inside the image's edge (outside when d < 0) keeps the part of the
+  // filter that falls on the image: one half plus the integral of the cubic from 0 to d, which for
+  // d > 0 is d - d^3 + d^4 / 2.
+  const auto share = [](double d) {
+    const double a = std::abs(d);
+    return 255 * (0.5 + std::copysign(a - a * a * a + a * a * a * a / 2, d));
+  };
   const XPixmap flat = Gray(3000, XSamples(6000, 255));
   const XPixmap column = Gray(1, SamplesOf(flat));
   struct XCase {
@@ -252,7 +247,7 @@ TEST(ImageScaler, CoversEdgePixelsByTheirShare) {
       const XPixmap& source = isColumn ? column : flat;
       const XPixmap scaled = *(isColumn ? ScalePixmap(source, {0, c.start}, {1, c.size})
                                         : ScalePixmap(source, {c.start, 0}, {c.size, 1}));
-      const XSamples alphas = AlphasOf(scaled, isColumn);
+      const XSamples alphas = ComponentOf(scaled, 1, isColumn);
       const std::string where = "case " + std::to_string(&c - cases) + (isColumn ? " down" : "");
       // The integral is summed over 30 source pixels, in weights of 1/256.
       EXPECT_NEAR(alphas.front(), c.first, 3) << where;
@@ -272,6 +267,30 @@ TEST(ImageScaler, CoversEdgePixelsByTheirShare) {
   EXPECT_EQ(SamplesOf(upsideDown), SamplesOf(mirrored));
 }
 
+TEST(ImageScaler, GivesTheSameThroughACache) {
+  XPixmap image(&GetDeviceRgb(), 40, 30);
+  for (size_t i = 0; i < image.Samples().size(); ++i) image.Samples()[i] = i * 37 % 256;
+  XScaleCache cache;
+  // Alike twice, then a different size, place, clip or image under each axis.
+  const struct {
+    XPoint position, size;
+    XIntRect clip;
+    int height;
+  } cases[] = {
+      {{1.5, 2}, {13, 11}, {0, 0, 99, 99}, 30},   {{1.5, 2}, {13, 11}, {0, 0, 99, 99}, 30},
+      {{1.5, 2}, {13, 11}, {0, 5, 99, 99}, 30},   {{1.5, 2}, {12, 11}, {0, 5, 99, 99}, 30},
+      {{1.5, 2.5}, {12, 11}, {0, 0, 99, 99}, 30}, {{9, 2.5}, {-12, 11}, {4, 0, 99, 99}, 30},
+      {{9, 2.5}, {-12, 11}, {4, 0, 99, 99}, 25}};
+  for (const auto& c : cases) {
+    XPixmap source(&GetDeviceRgb(), 40, c.height);
+    std::copy_n(image.Row(0), source.Samples().size(), source.Row(0));
+    const XPixmap fresh = *ScalePixmap(source, c.position, c.size, c.clip);
+    const XPixmap cached = *ScalePixmap(source, c.position, c.size, c.clip, &cache);
+    EXPECT_EQ(cached.Bounds(), fresh.Bounds()) << "case " << &c - cases;
+    EXPECT_EQ(SamplesOf(cached), SamplesOf(fresh)) << "case " << &c - cases;
+  }
+}
+
 TEST(ImagePainter, SamplesAnEnlargedImageAtItsPixelCentres) {
   // Black and white, 200 wide: gray rises from the first centre (x = 50) to the second (x = 150).
   const auto ramp = [](double x) { return std::clamp(255 * (x - 50) / 100, 0.0, 255.0); };
@@ -279,7 +298,7 @@ TEST(ImagePainter, SamplesAnEnlargedImageAtItsPixelCentres) {
   constexpr double kCut = 1.5;
   XPixmap page(&GetDeviceRgb(), 300, 200);
   PaintImage(page, page.Bounds(), Gray(2, {0, 255, 255, 255}), ScaleMatrix(200, 1), 255);
-  const XSamples row = GraysOf(page);
+  const XSamples row = ComponentOf(page, 0);
   for (int x = 0; x < 200; ++x) EXPECT_NEAR(row[x], ramp(x + 0.5), kCut) << "x = " << x;
   EXPECT_LT(row[99], 127.5);
   EXPECT_GT(row[100], 127.5);
