@@ -120,6 +120,11 @@ inline constexpr int64_t kMaxPageWork = 256 * kMiB;
 /// has not loaded yet. A part that is missing costs nothing, and does not count.
 inline constexpr int kMaxFailedLoadsPerPage = 16;
 
+/// Pages of one call that fail. A page fails only on damage or at a bound meant for hostile input,
+/// and may cost seconds before it does; a document with more such pages is not one that anybody
+/// made to be read, and the pages after them are not tried.
+inline constexpr int kMaxFailedPages = 64;
+
 /// The cells of a tile that a page image draws one by one; more are copies of one drawing.
 inline constexpr double kMaxDrawnCells = 16384;
 

@@ -1,5 +1,8 @@
 #include "output/page_walk.h"
 
+#include <optional>
+
+#include "base/limits.h"
 #include "platform/files.h"
 
 namespace inkvale {
@@ -23,17 +26,24 @@ XPageWalk::XPageWalk(const XExportJob& job, double resolution)
 
 void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage,
                     const std::function<void(XPage&)>& onFailure) {
+  int failedPages = 0;
   for (XPage& page : document_.Pages()) {
     if (onCancel == XOnCancel::Stop && settings_.IsCancelled()) return;
     if (const int number = page.index + 1; number >= firstPage_) {
       if (number > lastPage_) return;
-      const bool done = errors_.Try([&] {
+      const std::optional<XErrorCode> code = CatchError([&] {
         page.LoadHeader(document_.Archive());
         exportPage(page);
       });
       page.Release();
       resources_.EndPage();
-      if (!done && onFailure) errors_.Try([&] { onFailure(page); });
+      if (code) {
+        errors_.Note(*code);
+        // An output that cannot be written fails every page alike.
+        if (*code == XErrOutputOpen) return;
+        if (onFailure) errors_.Try([&] { onFailure(page); });
+        if (++failedPages == kMaxFailedPages) return;
+      }
     }
     Report(page);
   }

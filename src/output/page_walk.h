@@ -23,7 +23,8 @@ class XPageWalk {
 
   /// Calls `exportPage` with each page of the range, loaded for that long. A code raised while a
   /// page is loaded or exported ends that page alone: it is noted, `onFailure` gets the page (its
-  /// markup may be gone), and the walk goes on with the next page.
+  /// markup may be gone), and the walk goes on with the next page, until kMaxFailedPages have
+  /// failed. A code of an output that cannot be written ends the walk.
   void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage,
            const std::function<void(XPage&)>& onFailure = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/limits.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -164,6 +165,22 @@ TEST(ExportToAll, LosesOnlyAFailedPageAndReturnsItsCode) {
     EXPECT_EQ(conversion.Text(), "p1\r\np3\r\n");
     EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
     EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f\fp3\n\f");
+  }
+}
+
+TEST(ExportToAll, TriesNoPageAfterTooManyHaveFailed) {
+  for (const int failures : {kMaxFailedPages - 1, kMaxFailedPages}) {
+    SCOPED_TRACE(failures);
+    XTestPackage package;
+    package.AddStandardParts();
+    for (int i = 1; i <= failures; ++i) package.AddPage("<Canvas").AddPage(Glyphs("p"));
+    XConversion conversion(package);
+    EXPECT_EQ(conversion.Run(XModeTextUtf8), XErrXmlSyntax);
+    // Every page that was tried is text; the last good page is tried only before the bound.
+    const size_t lines = static_cast<size_t>(failures - (failures == kMaxFailedPages));
+    std::string expected;
+    for (size_t i = 0; i < lines; ++i) expected += "p\r\n";
+    EXPECT_EQ(conversion.Text(), expected);
   }
 }
 

@@ -27,7 +27,7 @@ constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
 /// The bytes of a package: a test package, stored, or a file put together by hand.
 struct XInput {
-  XInput(XTestPackage package) : package(std::move(package)) {}
+  XInput(XTestPackage made) : package(std::move(made)) {}
   XInput(std::string bytes) : zip(std::move(bytes)) {}
   /// A test package, or none for bytes put together by hand.
   std::optional<XTestPackage> package;
