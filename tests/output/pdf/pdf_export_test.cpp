@@ -181,6 +181,28 @@ TEST_F(PdfExport, PutsEachGlyphOfALongLineOfLargeTypeWhereThePageDoes) {
               HasSubstr(Repeat("l", kCount) + "\n"));
 }
 
+double CountInk(const XPicture& picture) {
+  double ink = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) ink += 255 - picture.At(x, y)[0];
+  }
+  return ink;
+}
+
+TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageAndKeepsItsText) {
+  for (const string style : {"BoldSimulation", "BoldItalicSimulation"}) {
+    SCOPED_TRACE(style);
+    const XTestPackage package = PackageOf(
+        Glyphs("Heavy", 10, 60, "FontRenderingEmSize='40' StyleSimulations='" + style + "'"), 200,
+        100);
+    Export(package);
+    const double pdfInk = CountInk(ShowPdf(Pdf()));
+    const double pageInk = CountInk(Rasterize(package));
+    EXPECT_NEAR(pdfInk / pageInk, 1, 0.15);
+    EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("Heavy"));
+  }
+}
+
 TEST_F(PdfExport, ShowsNothingMoreOnACrowdedPageOrInACrowdedGroup) {
   const string crowd = Repeat("<Path Data='M40,40 h20 v20 h-20' Fill='#000000'/>", 1100);
   const string cell = "TileMode='Tile' Viewbox='0,0,100,100' Viewport='0,0,100,100'";
