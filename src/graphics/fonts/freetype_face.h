@@ -32,11 +32,6 @@ class XFreeTypeFace {
   /// The same face again, on a library of its own, for a holder that may outlive the call.
   XFreeTypeFace Reopen() const;
 
-  /// A face of another file, on the same library.
-  XFreeTypeFace OpenOther(std::shared_ptr<const XBytes> file, int faceIndex) const {
-    return {library_, std::move(file), faceIndex};
-  }
-
   FT_Face Get() const { return face_.get(); }
   FT_Face operator->() const { return face_.get(); }
 

@@ -182,13 +182,12 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
   if (!IsWellConditioned(fontMatrix) || size < kSmallestFontSize || size > kLargestFontSize) {
     return false;
   }
-  const XCairoFont font = fonts_.GetFontFace(*text.font);
-  if (!font.face) return false;
+  cairo_font_face_t* face = fonts_.GetFontFace(*text.font);
+  if (!face) return false;
   budget_.Spend(pdf_cost::kScaledFont);
   emSize_ = MatrixExpansion(fontMatrix);
-  const cairo_matrix_t cairoMatrix =
-      ToCairo(ConcatMatrix(ScaleMatrix(font.emScale, font.emScale), fontMatrix));
-  cairo_set_font_face(Cairo(), font.face);
+  const cairo_matrix_t cairoMatrix = ToCairo(fontMatrix);
+  cairo_set_font_face(Cairo(), face);
   cairo_set_font_matrix(Cairo(), &cairoMatrix);
 
   glyphs_.clear();
