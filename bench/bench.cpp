@@ -3,6 +3,7 @@
 // and ten times other things. Each figure is the best of three whole processes. --quick runs
 // everything once and very small.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

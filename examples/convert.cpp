@@ -13,10 +13,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+/// Something the user asked for that cannot be done, in a sentence of its own.
+class XRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 constexpr const char* kHelp = R"(Usage: convert INPUT OUTPUT [options]
        convert INPUT --count
@@ -116,17 +123,48 @@ void ShowProgress() {
   std::fprintf(stderr, "\rPage %d of %d", progress.currentPage, progress.pageCount);
 }
 
-int CountPages(const fs::path& input) {
+/// The document's number of pages, or the result of GetFileInfo when it fails.
+std::optional<int> CountPagesOf(const fs::path& input, int& code) {
   const std::wstring inputPath = ToWide(input);
   XFileInfoArgs info{.inputPath = inputPath.c_str()};
-  const int code = GetFileInfo(&info);
-  if (code == 0) std::printf("%d\n", info.pageCount);
+  code = GetFileInfo(&info);
+  if (code != 0) return std::nullopt;
+  return info.pageCount;
+}
+
+int CountPages(const fs::path& input) {
+  int code = 0;
+  if (const std::optional<int> count = CountPagesOf(input, code)) std::printf("%d\n", *count);
   return Report(code);
+}
+
+std::string Pages(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+/// The library keeps a range within the document; this host says so instead of guessing.
+void RequirePagesWithin(const XExportArgs& args, std::string_view asked, int pageCount) {
+  const std::string option = "--pages " + std::string(asked);
+  if (args.firstPage > args.lastPage) {
+    throw XRefusal(option + " is empty; the document has " + Pages(pageCount));
+  }
+  if (args.firstPage < 1 || args.lastPage > pageCount) {
+    throw XRefusal(option + " is outside the document, which has " + Pages(pageCount));
+  }
+}
+
+void RequireOutputFolder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::create_directories(folder, error), error) {
+    throw XRefusal("cannot make the folder " + folder.string() + ": " + error.message());
+  }
 }
 
 int Convert(XExportArgs args, const fs::path& input, const fs::path& output) {
   const bool writesImages = args.mode == XModePageImages || args.mode == XModeExtractImages;
-  fs::create_directories(writesImages ? output : output.parent_path());
+  std::error_code error;
+  if (fs::equivalent(input, output, error)) {
+    throw XRefusal("the output " + output.string() + " is the input; it would be overwritten");
+  }
+  RequireOutputFolder(writesImages ? output : output.parent_path());
   const std::wstring inputPath = ToWide(input);
   const std::wstring outputPath = ToWide(output);
   args.inputPath = inputPath.c_str();
@@ -137,9 +175,13 @@ int Convert(XExportArgs args, const fs::path& input, const fs::path& output) {
   std::signal(SIGINT, [](int) { progress.cancel = 1; });
   const int code = ExportToAll(&args);
   if (progress.currentPage > 0) std::fputc('\n', stderr);
-  if (code != 0 || !progress.cancel) return Report(code);
-  std::fputs("convert: cancelled\n", stderr);
-  return 128 + SIGINT;
+  if (code != 0) return Report(code);
+  if (progress.cancel) {
+    std::fputs("convert: cancelled\n", stderr);
+    return 128 + SIGINT;
+  }
+  std::fprintf(stderr, writesImages ? "The images are in %s\n" : "Wrote %s\n", output.c_str());
+  return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -152,8 +194,10 @@ int Run(int argc, char** argv) {
   XExportArgs args{.imageFormat = XFormatPng, .quality = 90};
   std::optional<int> mode;
   std::optional<double> resolution;
+  std::string_view pages;
   bool count = false;
-  for (int letter; (letter = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+  // The leading ':' keeps getopt's own messages, which start with the program's full path, away.
+  for (int letter; (letter = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
     switch (letter) {
       case 'm':
         mode = Choose(optarg, {{"pdf", XModePdf},
@@ -171,7 +215,8 @@ int Run(int argc, char** argv) {
                                            {"multi-tiff", XFormatMultiPageTiff}});
         break;
       case 'p':
-        ReadPageRange(optarg, args);
+        pages = optarg;
+        ReadPageRange(pages, args);
         break;
       case 'r':
         resolution = ReadNumber<double>(optarg);
@@ -193,19 +238,28 @@ int Run(int argc, char** argv) {
       case 'h':
         std::fputs(kHelp, stdout);
         return 0;
+      case ':':
+        throw std::invalid_argument("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
-        throw std::invalid_argument("unknown option");
+        throw std::invalid_argument("unknown option '" + std::string(argv[optind - 1]) + "'");
     }
   }
   if (count && optind < argc) return CountPages(fs::absolute(argv[optind]));
   if (argc - optind != 2) throw std::invalid_argument("an input and an output are needed");
+  const fs::path input = fs::absolute(argv[optind]);
+  if (!pages.empty()) {
+    int code = 0;
+    const std::optional<int> pageCount = CountPagesOf(input, code);
+    if (!pageCount) return Report(code);
+    RequirePagesWithin(args, pages, *pageCount);
+  }
 
   const fs::path output = fs::absolute(argv[optind + 1]);
   args.mode = mode.value_or(output.extension() == ".pdf"   ? XModePdf
                             : output.extension() == ".txt" ? XModeTextUtf8
                                                            : XModePageImages);
   args.resolution = resolution.value_or(args.mode == XModePdf ? 72 : 150);
-  return Convert(args, fs::absolute(argv[optind]), output);
+  return Convert(args, input, output);
 }
 
 }  // namespace
@@ -215,6 +269,9 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "convert: %s; see --help\n", error.what());
+    return 2;
+  } catch (const XRefusal& error) {
+    std::fprintf(stderr, "convert: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "convert: %s\n", error.what());

@@ -36,6 +36,15 @@ class XFirstError {
     return !code;
   }
 
+  /// Like Try, for reading what the call can go on without. Running out of memory is thrown on.
+  template <class Action>
+  bool TryReading(Action&& action) {
+    const std::optional<XErrorCode> code = CatchError(action);
+    if (code == XErrPixmapAlloc || code == XErrInflateInit) throw XErrorCode{*code};
+    if (!code_) code_ = code;
+    return !code;
+  }
+
   void Note(XErrorCode code) {
     if (!code_) code_ = code;
   }

@@ -146,6 +146,11 @@ inline constexpr size_t kMaxPdfGroupDepth = 24;
 /// What one page may hold, counted in plain shapes, for each of which cairo keeps about 1 KiB until
 /// the page is done. The costs of other things are in cairo_support.h.
 inline constexpr int kMaxPdfPageOperations = 700'000;
+/// One decoded image for a PDF. cairo holds a copy of it and takes as much again while it writes
+/// it, so a JPEG beyond this is decoded at a smaller scale.
+inline constexpr int64_t kMaxPdfImageBytes = 192 * kMiB;
+/// A side of an image, in pixels: cairo's own bound. A larger image is drawn scaled down to this.
+inline constexpr int kMaxCairoImageSide = 32767;
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 

@@ -26,6 +26,13 @@ class XPageCache {
     return entries_.emplace(key, Entry{std::move(value), byteCount, recurs}).first->second.value;
   }
 
+  void Erase(const std::string& key) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return;
+    byteCount_ -= found->second.byteCount;
+    entries_.erase(found);
+  }
+
   size_t ByteCount() const { return byteCount_; }
 
   void Clear() {

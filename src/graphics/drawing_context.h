@@ -1,9 +1,11 @@
 // The interface between the page interpreter and every output device.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "base/limits.h"
 #include "graphics/colour/color_space.h"
 #include "graphics/geometry.h"
 #include "graphics/image.h"
@@ -69,6 +71,11 @@ class XDrawingContext {
   virtual void FillImage(const XImage&, const XMatrix& /*ctm*/, double /*alpha*/) {}
   /// False spares the interpreter from decoding an image part that the device would ignore.
   virtual bool WantsImage(std::string_view /*partName*/) const { return true; }
+  /// Whether an image may come with no more pixels than it covers on the device, where that is
+  /// fewer than its file has.
+  virtual bool WantsImagesAtDrawnSize() const { return false; }
+  /// The bytes of one decoded image, beyond which an image that can be decoded smaller is.
+  virtual int64_t MaxImageBytes() const { return kMaxImageBytes; }
 
   // Each clip lasts until its PopClip. `content` is a device box around all that will be drawn in
   // it, and may be unbounded.

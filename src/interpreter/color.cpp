@@ -41,7 +41,7 @@ XColor ParseContextColor(XParseContext& context, std::string_view baseUri, std::
   XColor color;
   if (text.find(' ') == std::string_view::npos) return color;
   const std::string profile = ResolveUri(baseUri, TakeField(text, ' '));
-  color.space = &context.resources.FindColorProfile(profile, context.budget);
+  color.space = &context.resources.FindColorProfile(profile, context.budget, context.errors);
   color.alpha = TakeComponent(text);
   for (double& value : color.values) value = TakeComponent(text);
   return color;

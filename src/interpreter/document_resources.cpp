@@ -48,14 +48,18 @@ auto TryLoading(XWorkBudget& budget, Load load) {
   return loaded;
 }
 
-std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr) {
+std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr,
+                                        const XImageRequest& request) {
   if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
-  std::optional<XPixmap> pixmap = DecodeImage(part);
-  if (!pixmap) return nullptr;
-  if (pixmap->ColorSpace() != &GetDeviceGray() && pixmap->ColorSpace() != &GetDeviceRgb()) {
-    pixmap = ConvertPixmap(*pixmap, GetDeviceRgb());
+  std::optional<XDecodedImage> decoded = DecodeImageFor(part, request);
+  if (!decoded) return nullptr;
+  XPixmap& pixmap = decoded->pixmap;
+  if (pixmap.ColorSpace() != &GetDeviceGray() && pixmap.ColorSpace() != &GetDeviceRgb()) {
+    // The decoded pixels stay while they are converted.
+    const XMemoryCharge source(static_cast<int64_t>(pixmap.Samples().size()));
+    pixmap = ConvertPixmap(pixmap, GetDeviceRgb());
   }
-  return std::make_shared<const XImage>(std::move(name), std::move(*pixmap));
+  return std::make_shared<const XImage>(std::move(name), std::move(pixmap), decoded->isReduced);
 }
 
 }  // namespace
@@ -71,6 +75,8 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWor
   if (isNew) {
     if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
     entry->second = TryLoading(budget, [&] { return LoadFont(name, faceIndex, style); });
+    // The font is held already; past the call's budget, the call ends here and not in TryLoading.
+    fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   }
   return entry->second.get();
 }
@@ -97,16 +103,23 @@ std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view 
 }
 
 std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& name,
-                                                            bool allowJpegXr, XWorkBudget& budget) {
+                                                            bool allowJpegXr,
+                                                            const XImageRequest& request,
+                                                            XWorkBudget& budget) {
   const std::string key = ToLower(name);
-  if (const auto* cached = images_.Find(key)) return *cached;
+  if (const auto* cached = images_.Find(key)) {
+    // What could not be read once is not tried again; a reduced image is decoded anew when it is
+    // drawn larger.
+    if (!*cached || (*cached)->IsFineEnoughFor(request.scale)) return *cached;
+    images_.Erase(key);
+  }
 
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
   size_t partBytes = 0;
   std::shared_ptr<const XImage> image = TryLoading(budget, [&] {
     const XBytes part = document_.Archive().ReadPart(name);
     partBytes = part.size();
-    return LoadImage(key, part, allowJpegXr);
+    return LoadImage(key, part, allowJpegXr, request);
   });
   const size_t byteCount = image ? image->GetPixmap().Samples().size() : 0;
   budget.Spend(work::kResourceByte * static_cast<double>(std::max(partBytes, byteCount)));
@@ -114,12 +127,13 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
 }
 
 const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
-                                                        XWorkBudget& budget) {
+                                                        XWorkBudget& budget, XFirstError& errors) {
   const std::string key = ToLower(name);
   if (const auto found = profiles_.find(key); found != profiles_.end()) return found->second;
 
   if (profiles_.size() == kMaxCachedProfiles) profiles_.clear();
-  const XBytes profile = document_.Archive().ReadPart(name);
+  XBytes profile;
+  errors.TryReading([&] { profile = document_.Archive().ReadPart(name); });
   budget.Spend(work::kColorProfile + work::kResourceByte * static_cast<double>(profile.size()));
   return profiles_.try_emplace(key, profile).first->second;
 }

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/memory_budget.h"
 #include "base/page_cache.h"
 #include "base/work_budget.h"
+#include "graphics/codecs/decode_image.h"
 #include "graphics/colour/icc_color_space.h"
 #include "graphics/fonts/font.h"
 #include "graphics/image.h"
@@ -28,10 +30,12 @@ class XDocumentResources {
 
   /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
-                                          XWorkBudget& budget);
+                                          const XImageRequest& request, XWorkBudget& budget);
 
-  /// Valid until the next call. Throws when the part cannot be read.
-  const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget);
+  /// Valid until the next call. A part that cannot be read converts as a profile that cannot be
+  /// opened, and its code goes to `errors`.
+  const XColorSpace& FindColorProfile(const std::string& name, XWorkBudget& budget,
+                                      XFirstError& errors);
 
   /// Lets go of the images that the next page is unlikely to need.
   void EndPage() { images_.EndPage(); }
@@ -46,6 +50,8 @@ class XDocumentResources {
   std::unordered_map<std::string, std::shared_ptr<const XBytes>> fontFiles_;
   std::unordered_map<std::string, std::unique_ptr<XFont>> fonts_;
   size_t fontBytes_ = 0;
+  /// The same bytes, drawn from the call's budget.
+  XMemoryCharge fontCharge_;
   XPageCache<std::shared_ptr<const XImage>> images_;
   std::unordered_map<std::string, XICCBasedColorspace> profiles_;
 };

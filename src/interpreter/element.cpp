@@ -65,7 +65,10 @@ std::optional<XEffects> XEffects::Begin(XParseContext& context, XScope& scope,
 
   const std::optional<double> opacity = ReadOpacity(element);
   const bool isSolidMask = IsSolidColorBrush(mask.element);
-  if (mask.element && !isSolidMask &&
+  // A mask that cannot be painted would hide all that it masks; the content shows unmasked.
+  const bool isUnpaintable =
+      mask.element && IsUnreadableImageBrush(context, *mask.element, mask.baseUri);
+  if (mask.element && !isSolidMask && !isUnpaintable &&
       (IsBrush(*mask.element) || context.variant == XVariant::Raster)) {
     PaintMask(context, scope, mask, IntersectRect(area, scope.visibleArea));
     effects.masked_ = true;

@@ -38,7 +38,8 @@ XParseContext::XParseContext(XPage& page, XDrawingContext& target, XVariant kind
     : device(target),
       variant(kind),
       resources(settings.resources),
-      dictionaries(resources.Document().Archive()),
+      errors(settings.errors),
+      dictionaries(resources.Document().Archive(), errors),
       page_(page),
       settings_(settings),
       pagePixels_(std::max(page.GetBounds(settings.resolution).Area(), kOrdinaryPagePixels)) {

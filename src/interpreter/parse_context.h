@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/error.h"
 #include "graphics/drawing_context.h"
 #include "interpreter/document_resources.h"
 #include "interpreter/resource_dictionary.h"
@@ -55,6 +56,8 @@ struct XScope {
 /// What the drivers set for all pages of an export.
 struct XRenderSettings {
   XDocumentResources& resources;
+  /// Notes the codes of what a page leaves out and goes on without.
+  XFirstError& errors;
   /// Device units per inch.
   double resolution = kUnitsPerInch;
   /// May be null.
@@ -72,6 +75,7 @@ class XParseContext {
   XDrawingContext& device;
   const XVariant variant;
   XDocumentResources& resources;
+  XFirstError& errors;
   XDictionaryLoader dictionaries;
   XWorkBudget budget{kMaxPageWork, XErrXmlSyntax};
   /// The visuals that brushes are drawing now, outermost first, and all that they have drawn.

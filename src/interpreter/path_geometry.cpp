@@ -32,6 +32,8 @@ class XAbbreviatedGeometryReader {
         arguments_[i] = TakeToken();
       }
       Execute(command);
+      // Pairs after a move draw lines from it.
+      if (ToLower(command) == 'm') command = command == 'M' ? 'L' : 'l';
     }
   }
 

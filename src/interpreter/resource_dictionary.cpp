@@ -38,7 +38,9 @@ std::shared_ptr<const XResourceDictionary> XDictionaryLoader::LoadRemoteResource
   std::shared_ptr<const XResourceDictionary>& dictionary = entry->second;
   if (!isNew || chainLength > kMaxDictionaryChain) return dictionary;
 
-  parts_.push_front({name, XXmlDocument(archive_.ReadPart(name))});
+  XBytes bytes;
+  if (!errors_.TryReading([&] { bytes = archive_.ReadPart(name); })) return nullptr;
+  parts_.push_front({name, XXmlDocument(std::move(bytes))});
   const XRemoteResourcePart& part = parts_.front();
   partBytes_ += part.markup.ByteCount();
   if (partBytes_ > kMaxRemoteDictionaryBytes) throw XErrXmlSyntax;

@@ -37,10 +37,13 @@ std::optional<XResource> ResolveStaticResource(const XResourceChain* chain, std:
 /// Builds the dictionaries of one page, and keeps the remote parts that they point into.
 class XDictionaryLoader {
  public:
-  explicit XDictionaryLoader(XZipArchive& archive) : archive_(archive) {}
+  /// Notes in `errors` the codes of remote parts that cannot be read.
+  XDictionaryLoader(XZipArchive& archive, XFirstError& errors)
+      : archive_(archive), errors_(errors) {}
 
   /// The dictionary that `element` holds, or names as its Source. Null when it has no keyed entry,
-  /// or its Source leads in a circle. Throws when a remote part cannot be read.
+  /// its Source leads in a circle, or names a part that cannot be read. Throws when a remote part
+  /// is no ResourceDictionary.
   std::shared_ptr<const XResourceDictionary> ParseResourceDictionary(const XXmlNode& element,
                                                                      std::string_view baseUri,
                                                                      int chainLength = 0);
@@ -55,6 +58,7 @@ class XDictionaryLoader {
                                                                           int chainLength);
 
   XZipArchive& archive_;
+  XFirstError& errors_;
   std::forward_list<XRemoteResourcePart> parts_;
   size_t partBytes_ = 0;
   /// By part name in lower case. Null while the part is being loaded, which ends a circle.

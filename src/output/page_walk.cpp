@@ -8,7 +8,7 @@ XPageWalk::XPageWalk(const XExportJob& job, double resolution)
     : document_(job.document),
       progress_(job.args.progress),
       resources_(document_),
-      settings_{resources_, resolution, progress_},
+      settings_{resources_, errors_, resolution, progress_},
       lastPage_(document_.PageCount()) {
   XExportArgs& args = job.args;
   const int pageCount = document_.PageCount();
@@ -21,15 +21,19 @@ XPageWalk::XPageWalk(const XExportJob& job, double resolution)
   args.lastPage = lastPage_;
 }
 
-void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage) {
+void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage,
+                    const std::function<void(XPage&)>& onFailure) {
   for (XPage& page : document_.Pages()) {
     if (onCancel == XOnCancel::Stop && settings_.IsCancelled()) return;
     if (const int number = page.index + 1; number >= firstPage_) {
       if (number > lastPage_) return;
-      page.LoadHeader(document_.Archive());
-      exportPage(page);
+      const bool done = errors_.Try([&] {
+        page.LoadHeader(document_.Archive());
+        exportPage(page);
+      });
       page.Release();
       resources_.EndPage();
+      if (!done && onFailure) errors_.Try([&] { onFailure(page); });
     }
     Report(page);
   }

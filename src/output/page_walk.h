@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/error.h"
 #include "interpreter/document_resources.h"
 #include "interpreter/parse_context.h"
 #include "output/exports.h"
@@ -20,14 +21,21 @@ class XPageWalk {
 
   const XRenderSettings& Settings() const { return settings_; }
 
-  /// Calls `exportPage` with each page of the range, loaded for that long. An error ends the walk.
-  void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage);
+  /// Calls `exportPage` with each page of the range, loaded for that long. A code raised while a
+  /// page is loaded or exported ends that page alone: it is noted, `onFailure` gets the page (its
+  /// markup may be gone), and the walk goes on with the next page.
+  void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage,
+           const std::function<void(XPage&)>& onFailure = nullptr);
+
+  /// The codes of the pages, in page order; the drivers add those of their own ends.
+  XFirstError& Errors() { return errors_; }
 
  private:
   void Report(const XPage& page) const;
 
   XDocumentContext& document_;
   XProgressBlock* progress_;
+  XFirstError errors_;
   XDocumentResources resources_;
   XRenderSettings settings_;
   /// Counted from 1, inclusive.

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/charged_vector.h"
 #include "base/limits.h"
 #include "base/numbers.h"
 #include "package/uri.h"
@@ -27,6 +28,19 @@ std::string_view BaseUriOf(std::string_view partName) {
   const std::string_view folder = FolderOf(partName);
   return folder.substr(0, folder.find("/_rels"));
 }
+
+/// What the heap holds for a string beside the string itself: nothing for a short one, which is
+/// kept inside it, and otherwise its bytes and the allocator's header.
+int64_t HeapBytesOf(const std::string& text) {
+  constexpr int64_t kAllocationHeader = 16;
+  return text.capacity() > std::string().capacity()
+             ? static_cast<int64_t>(text.capacity()) + 1 + kAllocationHeader
+             : 0;
+}
+
+/// A node of an unordered set or map beside its value: the link, the saved hash, the allocator's
+/// header and a bucket.
+constexpr int64_t kHashNodeBytes = 8 + 8 + 16 + 8;
 
 }  // namespace
 
@@ -101,7 +115,11 @@ class XDocumentContext::PackageLoader {
     const auto source = element.FindAttribute("Source");
     if (!source) return;
     const auto [name, isNew] = documentNames_.insert(Resolve(base, *source));
-    if (isNew) context_.documents_.push_back({*name});
+    if (!isNew) return;
+    namesCharge_.Grow(ChargeOfName(*name));
+    ReserveOneMore(context_.documents_, context_.documentsCharge_);
+    context_.documents_.push_back({*name});
+    context_.namesCharge_.Grow(HeapBytesOf(*name));
   }
 
   void AppendPage(const XXmlNode& element, std::string_view base) {
@@ -109,6 +127,9 @@ class XDocumentContext::PackageLoader {
     if (!source) return;
     const auto [name, isNew] = pageNames_.insert(Resolve(base, *source));
     if (!isNew) return;
+    namesCharge_.Grow(ChargeOfName(*name));
+    ReserveOneMore(context_.pages_, context_.pagesCharge_);
+    context_.namesCharge_.Grow(HeapBytesOf(*name));
     context_.pages_.push_back(
         {.name = *name,
          .index = context_.PageCount(),
@@ -120,7 +141,11 @@ class XDocumentContext::PackageLoader {
     const auto name = element.FindAttribute("Name");
     if (!name || context_.pages_.empty()) return;
     XPage& page = context_.pages_.back();
+    // Twice the target, for the room that the page's vector of them keeps, and a node of the index.
+    context_.namesCharge_.Grow(2 * int64_t{sizeof(XLinkTarget)} + kHashNodeBytes +
+                               int64_t{sizeof(std::pair<std::string_view, const XLinkTarget*>)});
     page.targets.push_back({std::string(*name), page.index});
+    context_.namesCharge_.Grow(HeapBytesOf(page.targets.back().name));
   }
 
   /// Each name that is kept repeats its base, which may be far longer than the reference.
@@ -129,11 +154,18 @@ class XDocumentContext::PackageLoader {
     return ResolveUri(base, reference);
   }
 
+  /// A name in one of the sets below.
+  static int64_t ChargeOfName(const std::string& name) {
+    return int64_t{sizeof(std::string)} + kHashNodeBytes + HeapBytesOf(name);
+  }
+
   XDocumentContext& context_;
   std::string startPartName_;
   std::optional<size_t> currentDocument_;
   std::unordered_set<std::string> documentNames_;
   std::unordered_set<std::string> pageNames_;
+  /// For the two sets.
+  XMemoryCharge namesCharge_;
 };
 
 void XDocumentContext::Open(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/memory_budget.h"
 #include "package/page.h"
 #include "package/zip_archive.h"
 
@@ -51,6 +52,11 @@ class XDocumentContext {
   std::vector<XPage> pages_;
   /// Points into pages_, which does not change once it is loaded.
   std::unordered_map<std::string_view, const XLinkTarget*> targetsByName_;
+  // A FixedDocument of a few megabytes can list millions of pages and targets.
+  XMemoryCharge documentsCharge_;
+  XMemoryCharge pagesCharge_;
+  /// The names of pages and targets, and the index of targets.
+  XMemoryCharge namesCharge_;
   size_t structureBytes_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "base/ascii.h"
@@ -38,10 +39,15 @@ XBytes ConvertUtf16ToUtf8(XByteView bytes, bool bigEndian) {
   return utf8;
 }
 
-XBytes ToUtf8(XBytes bytes) {
+/// `charge` holds the bytes as they come, and then the bytes that it returns.
+XBytes ToUtf8(XBytes bytes, XMemoryCharge& charge) {
   const bool bigEndian = AsText(bytes).starts_with("\xFE\xFF");
   if (!bigEndian && !AsText(bytes).starts_with("\xFF\xFE")) return bytes;
-  return ConvertUtf16ToUtf8(bytes, bigEndian);
+  // Each unit takes at most 3 bytes in UTF-8.
+  charge.Grow(int64_t{3} * std::ssize(bytes) / 2);
+  XBytes utf8 = ConvertUtf16ToUtf8(bytes, bigEndian);
+  charge.ShrinkTo(std::ssize(utf8));
+  return utf8;
 }
 
 /// Removes an entity from the front of `text`, which stands just after a "&", if there is one.
@@ -107,7 +113,9 @@ class XXmlDocument::Parser {
   template <class Item>
   void Reserve(std::vector<Item>& items, char marker) {
     const size_t markers = std::count(rest_.begin(), rest_.end(), marker);
-    items.reserve(std::min<size_t>(markers, kMaxXmlTreeBytes / sizeof(Item)) + 1);
+    const size_t room = std::min<size_t>(markers, kMaxXmlTreeBytes / sizeof(Item)) + 1;
+    document_.charge_.Grow(static_cast<int64_t>(room * sizeof(Item)));
+    items.reserve(room);
   }
 
   template <class Item>
@@ -214,7 +222,8 @@ class XXmlDocument::Parser {
   int64_t treeBytes_ = 0;
 };
 
-XXmlDocument::XXmlDocument(XBytes bytes) : text_(ToUtf8(std::move(bytes))) {
+XXmlDocument::XXmlDocument(XBytes bytes)
+    : charge_(std::ssize(bytes)), text_(ToUtf8(std::move(bytes), charge_)) {
   Parser(*this).Parse();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/memory_budget.h"
 
 namespace inkvale {
 
@@ -61,7 +62,7 @@ inline XXmlSiblings XXmlNode::Children() const { return XXmlSiblings(firstChild)
 class XXmlDocument {
  public:
   /// Takes UTF-8, or UTF-16 with a byte-order mark. Throws XErrXmlSyntax, also for a tree beyond
-  /// kMaxXmlDepth or kMaxXmlTreeBytes.
+  /// kMaxXmlDepth or kMaxXmlTreeBytes, and XErrPixmapAlloc past the call's memory budget.
   explicit XXmlDocument(XBytes bytes);
   XXmlDocument(XXmlDocument&&) = default;
   XXmlDocument& operator=(XXmlDocument&&) = default;
@@ -76,6 +77,8 @@ class XXmlDocument {
  private:
   class Parser;
 
+  /// For all that follows; taken before it is allocated.
+  XMemoryCharge charge_;
   /// The tree points into it; entities are decoded in place.
   XBytes text_;
   /// The first stands for the document itself.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "base/ascii.h"
@@ -20,6 +22,7 @@ constexpr uint32_t kZip64EndRecordSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 
 constexpr int64_t kDirectoryEntrySize = 46;
+constexpr int64_t kLocalHeaderSize = 30;
 constexpr int64_t kZip64LocatorSize = 20;
 /// No package is this small.
 constexpr int64_t kSmallestArchive = 512;
@@ -119,10 +122,22 @@ void XZipArchive::ReadDirectory(int64_t endRecord) {
   }
   if (directory.count * kDirectoryEntrySize > stream_.Size()) throw XErrZip64Value;
 
+  // The names are charged as they are read; each is at most 64 KiB, and the file holds them.
+  directoryCharge_.Grow(directory.count * int64_t{sizeof(XZipEntry) + sizeof(XExtent)});
+  entries_.reserve(directory.count);
+  extents_.reserve(directory.count);
   stream_.Seek(directory.offset);
-  for (int64_t i = 0; i < directory.count; ++i) entries_.push_back(ReadDirectoryEntry());
+  for (int64_t i = 0; i < directory.count; ++i) {
+    const XZipEntry& entry = entries_.emplace_back(ReadDirectoryEntry());
+    directoryCharge_.Grow(std::ssize(entry.name));
+    // A stored entry's data is its size and a deflated one's its compressed size.
+    extents_.push_back({entry.headerOffset, entry.headerOffset + kLocalHeaderSize +
+                                                std::ssize(entry.name) +
+                                                std::min(entry.size, entry.compressedSize)});
+  }
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const XZipEntry& a, const XZipEntry& b) { return a.name < b.name; });
+  std::ranges::sort(extents_, {}, &XExtent::headerOffset);
 }
 
 XZipArchive::XZipEntry XZipArchive::ReadDirectoryEntry() {
@@ -171,6 +186,12 @@ XBytes XZipArchive::ReadPart(std::string_view name) {
   for (const XEntryData& piece : pieces) size += piece.entry->size;
   if (size > kMaxPartBytes) throw XErrZip64Value;
 
+  // What is held while the part is read; whoever keeps the part charges it again.
+  int64_t largestPiece = 0;
+  for (const XEntryData& piece : pieces) {
+    if (piece.deflated) largestPiece = std::max(largestPiece, piece.entry->compressedSize);
+  }
+  const XMemoryCharge charge(size + largestPiece);
   XBytes part(size);
   std::span<uint8_t> rest(part);
   for (const XEntryData& piece : pieces) {
@@ -211,14 +232,29 @@ XZipArchive::XEntryData XZipArchive::LocateEntryData(const XZipEntry& entry) {
   const int64_t nameLength = stream_.ReadUInt16LE();
   const int64_t extraLength = stream_.ReadUInt16LE();
   if (method != kStored && method != kDeflated) throw XErrZipMethod;
+  XBytes name(nameLength);
+  stream_.ReadBytes(name);
+  if (ToLower(AsText(name)) != entry.name) throw XErrZip64Value;
 
-  const XEntryData data{&entry, stream_.Position() + nameLength + extraLength, method == kDeflated};
+  const XEntryData data{&entry, stream_.Position() + extraLength, method == kDeflated};
   const int64_t storedSize = data.deflated ? entry.compressedSize : entry.size;
   if (data.offset + storedSize > stream_.Size() || storedSize > kMaxPartBytes ||
-      entry.size > entry.compressedSize * (data.deflated ? kMaxDeflateRatio : 1)) {
+      entry.size > entry.compressedSize * (data.deflated ? kMaxDeflateRatio : 1) ||
+      !LiesApart(entry, data.offset + storedSize)) {
     throw XErrZip64Value;
   }
   return data;
+}
+
+/// Whether the entry's header and data, which end at `dataEnd`, stop before the next entry's header
+/// and start after the data of the one before. Entries of one header are one entry named twice.
+bool XZipArchive::LiesApart(const XZipEntry& entry, int64_t dataEnd) const {
+  const auto first =
+      std::ranges::lower_bound(extents_, entry.headerOffset, {}, &XExtent::headerOffset);
+  const auto next =
+      std::ranges::upper_bound(extents_, entry.headerOffset, {}, &XExtent::headerOffset);
+  return (next == extents_.end() || dataEnd <= next->headerOffset) &&
+         (first == extents_.begin() || std::prev(first)->leastEnd <= entry.headerOffset);
 }
 
 void XZipArchive::ReadEntryData(const XEntryData& data, std::span<uint8_t> out) {

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/memory_budget.h"
 #include "package/file_stream.h"
 
 namespace inkvale {
 
 /// Part names are compared without regard to ASCII case, with or without their leading "/". A part
 /// is one entry, or is interleaved as the entries "name/[0].piece" to "name/[n].last.piece".
-/// Checksums are not verified.
+/// Checksums are not verified. An entry whose local header names another part, or whose data
+/// overlaps another entry's, is damaged: a package cannot make one copy of its data stand for many
+/// parts.
 class XZipArchive {
  public:
   /// Reads the directory. A file without one is an archive without parts.
@@ -34,6 +37,13 @@ class XZipArchive {
     int64_t size;
   };
 
+  /// Where an entry lies in the file, in the order of the file.
+  struct XExtent {
+    int64_t headerOffset;
+    /// The least that its header and data can reach, by the directory.
+    int64_t leastEnd;
+  };
+
   /// An entry whose local header has been read and whose sizes are possible.
   struct XEntryData {
     const XZipEntry* entry;
@@ -48,10 +58,14 @@ class XZipArchive {
   std::vector<XEntryData> LocatePart(std::string_view name);
   XEntryData LocateEntryData(const XZipEntry& entry);
   void ReadEntryData(const XEntryData& data, std::span<uint8_t> out);
+  bool LiesApart(const XZipEntry& entry, int64_t dataEnd) const;
 
   XFileStream stream_;
   /// Sorted by name.
   std::vector<XZipEntry> entries_;
+  /// Sorted by header offset.
+  std::vector<XExtent> extents_;
+  XMemoryCharge directoryCharge_;
 };
 
 }  // namespace inkvale

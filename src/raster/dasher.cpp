@@ -1,7 +1,11 @@
 #include "raster/dasher.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "raster/flatten.h"
 #include "raster/stroker.h"
@@ -33,6 +37,30 @@ struct XLineSpan {
   }
 };
 
+/// How far below the pen's edge the outline of a closed gap may dip, in pixels.
+constexpr double kGapDip = 1.0 / 32;
+
+/// The longest gap that the caps on either side of it close, so that the dashes around it can be
+/// one piece. Round caps leave a dip at the pen's edges, which must stay out of sight.
+double LongestClosedGap(XLineCap cap, double halfWidth, double expansion) {
+  switch (cap) {
+    case XLineCap::Square:
+      return 2 * halfWidth;
+    case XLineCap::Round: {
+      const double rest = std::max(halfWidth - kGapDip / expansion, 0.0);
+      return 2 * std::sqrt(halfWidth * halfWidth - rest * rest);
+    }
+    default:
+      return -1;
+  }
+}
+
+/// What follows a piece of dashes before it is drawn.
+struct XHeld {
+  enum Kind { kGapStart, kDashStart, kCorner } kind;
+  XPoint point;
+};
+
 /// Walks a path through the dash pattern, and hands each dash to the stroker as a piece.
 class XDasher {
  public:
@@ -44,6 +72,7 @@ class XDasher {
         period_(stroke.DashPeriod()),
         visibleArea_(ExpandRect(IntRectToRect(edges.Scissor()),
                                 2 * MatrixMaxExpansion(ctm) * stroker_.Reach() + 1)),
+        closedGap_(LongestClosedGap(stroke.dashCap, stroker_.HalfWidth(), MatrixExpansion(ctm))),
         pieceCap_(stroke.startCap) {
     // The pattern starts at its phase in every subpath. A dot at its very start is not passed over.
     double phase = stroke.dashPhase;
@@ -56,6 +85,8 @@ class XDasher {
   }
 
   void MoveTo(XPoint p) {
+    EndBridge();
+    isMerging_ = false;
     cursor_ = atPhase_;
     start_ = current_ = p;
     if (cursor_.isOn && !IsTooDense()) BeginDash(p, stroke_.endCap, stroke_.startCap);
@@ -85,6 +116,7 @@ class XDasher {
   void ClosePath() { LineTo(start_); }
 
   bool Finish() {
+    EndBridge();
     stroker_.Flush(pieceCap_, stroke_.endCap);
     edges_.Flush();
     return !IsTooDense();
@@ -92,6 +124,10 @@ class XDasher {
 
  private:
   double Entry() const { return stroke_.dashArray[cursor_.index]; }
+  double NextEntry() const {
+    const size_t next = cursor_.index + 1;
+    return stroke_.dashArray[next == stroke_.dashArray.size() ? 0 : next];
+  }
 
   void Advance() {
     const size_t next = cursor_.index + 1;
@@ -101,6 +137,56 @@ class XDasher {
   bool IsTooDense() const {
     return steps_ + edges_.SegmentCount() > kMaxDashSegments ||
            edges_.EdgeRows() > kMaxDashEdgeRows;
+  }
+
+  /// A subpath ends: what is held is drawn as it stands.
+  void EndBridge() {
+    ReleaseHeld();
+    isMerging_ = false;
+  }
+
+  /// A dash ends at `boundary`.
+  void EndDash(XPoint boundary, bool fromCurve) {
+    const bool isClosedGap = NextEntry() <= closedGap_;
+    if (isClosedGap && (isMerging_ || !held_.empty())) return Hold(XHeld::kGapStart, boundary);
+    ReleaseHeld();
+    stroker_.LineTo(boundary, fromCurve);
+    isMerging_ = isClosedGap;
+  }
+
+  /// A dash begins at `boundary`.
+  void StartDash(XPoint boundary) {
+    if (!held_.empty()) return Hold(XHeld::kDashStart, boundary);
+    BeginDash(boundary, stroke_.dashCap, stroke_.dashCap);
+  }
+
+  /// Once three gaps are held, the first two and what lies between them join the piece.
+  void Hold(XHeld::Kind kind, XPoint p) {
+    held_.push_back({kind, p});
+    if (kind != XHeld::kGapStart || ++heldGaps_ < 3) return;
+    auto held = held_.begin() + 1;
+    for (; held->kind != XHeld::kGapStart; ++held) {
+      if (held->kind == XHeld::kCorner) stroker_.LineTo(held->point, true);
+    }
+    held_.erase(held_.begin(), held);
+    heldGaps_ = 2;
+  }
+
+  /// Draws what is held dash by dash.
+  void ReleaseHeld() {
+    bool isOn = true;
+    for (const auto& [kind, p] : held_) {
+      if (kind == XHeld::kGapStart) {
+        stroker_.LineTo(p);
+      } else if (kind == XHeld::kDashStart) {
+        BeginDash(p, stroke_.dashCap, stroke_.dashCap);
+      } else if (isOn) {
+        stroker_.LineTo(p, true);
+      }
+      isOn = kind == XHeld::kCorner ? isOn : kind == XHeld::kDashStart;
+    }
+    held_.clear();
+    heldGaps_ = 0;
   }
 
   /// A dash gets its end cap only here, when it is known what follows it.
@@ -117,16 +203,18 @@ class XDasher {
     for (; !IsTooDense() && length - walked > Entry() - cursor_.used; ++steps_) {
       walked += Entry() - cursor_.used;
       const XPoint boundary = from + (p - from) * (walked / length);
-      if (cursor_.isOn) {
-        stroker_.LineTo(boundary, fromCurve);
-      } else {
-        BeginDash(boundary, stroke_.dashCap, stroke_.dashCap);
-      }
+      cursor_.isOn ? EndDash(boundary, fromCurve) : StartDash(boundary);
       Advance();
     }
     if (IsTooDense()) return;
     cursor_.used += length - walked;
-    if (cursor_.isOn) stroker_.LineTo(p, fromCurve);
+    if (!held_.empty()) {
+      Hold(XHeld::kCorner, p);
+    } else if (cursor_.isOn) {
+      stroker_.LineTo(p, fromCurve);
+    }
+    // Around a corner, caps reach out where the pen does not.
+    if (!fromCurve) EndBridge();
   }
 
   const XStrokeState& stroke_;
@@ -136,6 +224,8 @@ class XDasher {
   const double period_;
   /// A device box beyond which a dash cannot reach into the scissor.
   const XRect visibleArea_;
+  /// Gaps up to this long, in user space, are drawn over, since the dashes' caps would close them.
+  const double closedGap_;
 
   XDashCursor atPhase_;
   XDashCursor cursor_;
@@ -143,6 +233,13 @@ class XDasher {
   XPoint current_;
   /// The cap at the start of the dash that the stroker holds.
   XLineCap pieceCap_;
+  // Dashes whose caps close the gaps between them are drawn as one piece, through the gaps. The
+  // first and the last two of a run are pieces of their own, so that the caps that show stay as
+  // they are; what follows the piece is held until it is known whether two more dashes follow.
+  /// The current piece is a dash after a closed gap.
+  bool isMerging_ = false;
+  std::vector<XHeld> held_;
+  int heldGaps_ = 0;
   int64_t steps_ = 0;
 };
 

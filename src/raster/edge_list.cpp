@@ -90,9 +90,11 @@ inline void XEdgeList::InsertEdge(Sample from, Sample to) {
 
 XIntRect XEdgeList::Bound() const {
   if (edges_.empty()) return {};
+  // An edge covers the samples to its left and the rows above its bottom, so a right or bottom side
+  // on a pixel boundary takes no further pixel.
   return IntersectIntRect(
       {FloorDivide(bounds_.x0, kSampleColumns), FloorDivide(bounds_.y0, kSampleRows),
-       FloorDivide(bounds_.x1, kSampleColumns) + 1, FloorDivide(bounds_.y1, kSampleRows) + 1},
+       CeilDivide(bounds_.x1, kSampleColumns), CeilDivide(bounds_.y1, kSampleRows)},
       scissor_);
 }
 

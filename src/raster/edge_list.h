@@ -106,4 +106,10 @@ constexpr Int FloorDivide(Int value, Int divisor) {
   return value / divisor - (value % divisor < 0);
 }
 
+/// Division that rounds towards plus infinity, by a positive divisor.
+template <class Int>
+constexpr Int CeilDivide(Int value, Int divisor) {
+  return -FloorDivide(-value, divisor);
+}
+
 }  // namespace inkvale

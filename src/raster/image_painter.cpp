@@ -71,6 +71,23 @@ XImageWalk PlanWalk(const XMatrix& toImage, const XMatrix& toDevice, const XIntR
   return {ToImagePosition(start), ToImagePosition({m.a, m.b}), ToImagePosition({m.c, m.d})};
 }
 
+/// Two pixels along one axis, and how far a position lies from the first towards the second.
+struct XNeighbours {
+  uint64_t first;
+  /// 1, or 0 at the last pixel.
+  uint64_t step;
+  /// Of 65536.
+  uint32_t share;
+};
+
+/// The pixels whose centres lie on either side of a position within `length` pixels.
+XNeighbours Centred(uint64_t position, uint64_t length) {
+  constexpr uint64_t kHalfPixel = uint64_t{1} << 31;
+  if (position < kHalfPixel) return {0, length > 1, 0};
+  const uint64_t first = (position - kHalfPixel) >> 32;
+  return {first, first + 1 < length, static_cast<uint32_t>((position - kHalfPixel) >> 16 & 0xFFFF)};
+}
+
 /// The pixels of an image with N components.
 template <int N>
 struct XImageSampler {
@@ -102,17 +119,21 @@ struct XImageSampler {
     return pixel;
   }
 
+  /// A pixel's value lies at its centre; between the outermost centres and the image's edges, the
+  /// edge pixels' values hold.
   Pixel Bilinear(XImagePosition p) const {
-    const uint8_t* const upper = At(p);
-    const uint8_t* const lower = (p.v >> 32) + 1 < height ? upper + stride : upper;
-    const int right = (p.u >> 32) + 1 < width ? N : 0;
-    const auto mix = [](int from, int to, uint64_t position) {
-      return from + ((to - from) * static_cast<int>(position >> 16 & 0xFFFF) >> 16);
+    const XNeighbours across = Centred(p.u, width);
+    const XNeighbours down = Centred(p.v, height);
+    const uint8_t* const upper = samples + down.first * stride + across.first * N;
+    const uint8_t* const lower = upper + down.step * stride;
+    const int right = across.step * N;
+    const auto mix = [](int from, int to, uint32_t share) {
+      return from + ((to - from) * static_cast<int>(share) >> 16);
     };
     Pixel pixel;
     for (int k = 0; k < N; ++k) {
-      pixel[k] =
-          mix(mix(upper[k], upper[right + k], p.u), mix(lower[k], lower[right + k], p.u), p.v);
+      pixel[k] = mix(mix(upper[k], upper[right + k], across.share),
+                     mix(lower[k], lower[right + k], across.share), down.share);
     }
     return pixel;
   }

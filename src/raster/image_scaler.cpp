@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -36,14 +37,17 @@ std::optional<XScaledAxis> PlaceAxis(double start, double size, int clipLow, int
                                      bool isRow) {
   const bool isFlipped = size < 0;
   const double length = std::max(std::abs(size), 1.0);
-  const double low = std::floor(isFlipped ? start - length : start);
-  const double offset = isFlipped ? std::ceil(start) - start : start - low;
-  const double count = isFlipped ? std::ceil(start) - low : std::ceil(offset + length);
+  // The image's low edge, and that of the pixel it lies in.
+  const double lowEdge = isFlipped ? start - length : start;
+  const double low = std::floor(lowEdge);
+  const double count = isFlipped ? std::ceil(start) - low : std::ceil(lowEdge - low + length);
+  // A row written backwards begins at its right.
+  const bool backwards = isFlipped && isRow;
+  const double offset = backwards ? std::ceil(start) - start : lowEdge - low;
   const double cutLow = std::max(clipLow - low, 0.0);
   const double cutHigh = std::max(low + count - clipHigh, 0.0);
   if (!(length <= kLargestSize && cutLow + cutHigh < count)) return std::nullopt;
 
-  const bool backwards = isFlipped && isRow;
   return XScaledAxis{length,
                      offset,
                      ClampToInt(count),
@@ -137,7 +141,7 @@ class XScaleWeights {
     const bool isFirst = pixel == 0;
     const bool isLast = pixel == axis.pixelCount - 1;
     const bool isCovered = (!isFirst && !isLast) || (isFirst && axis.offset < 0.0001f) ||
-                           (isLast && axis.pixelCount - axis.length < 0.0001f);
+                           (isLast && axis.pixelCount - axis.offset - axis.length < 0.0001f);
     if (isCovered || sum > kUnitWeight) {
       *std::max_element(weights.begin(), weights.end()) += static_cast<int16_t>(kUnitWeight - sum);
     }

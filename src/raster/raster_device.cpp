@@ -200,11 +200,13 @@ void XMDrawingContext::PopClip() {
 }
 
 void XMDrawingContext::BeginMask(const XRect& area) {
-  PushLayer(&GetDeviceGray(), IntersectIntRect(RectToIntRect(area), Top().scissor));
+  PushLayer(&GetDeviceGray(), IntersectIntRect(RectToIntRect(area), Top().scissor)).role =
+      XRole::Mask;
 }
 
 /// From here on the mask is a clip like any other.
 void XMDrawingContext::EndMask() {
+  if (Top().role != XRole::Mask) return;
   XPixmap mask = NewAlphaFromGray(*Top().destination);
   stack_.pop_back();
   const XIntRect box = mask.Bounds();
@@ -213,11 +215,14 @@ void XMDrawingContext::EndMask() {
 
 void XMDrawingContext::BeginTile(const XTile& tile) {
   const XIntRect box = RectToIntRect(TransformRect(tile.ctm, tile.view));
-  PushLayer(Top().destination->ColorSpace(), box).tile = tile;
+  XRasterState& state = PushLayer(Top().destination->ColorSpace(), box);
+  state.tile = tile;
+  state.role = XRole::Tile;
 }
 
 /// The copies land on whole pixels.
 void XMDrawingContext::EndTile() {
+  if (Top().role != XRole::Tile) return;
   const XTile tile = Top().tile;
   XPixmap cell = std::move(*Top().layer);
   stack_.pop_back();

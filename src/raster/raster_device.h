@@ -26,6 +26,7 @@ class XMDrawingContext final : public XDrawingContext {
   void FillText(const XText& text, const XMatrix& ctm, const XColor& color) override;
   void FillShade(const XShade& shade, const XMatrix& ctm, double alpha, XBrushTarget) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
+  bool WantsImagesAtDrawnSize() const override { return true; }
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XRect& content) override;
@@ -42,6 +43,9 @@ class XMDrawingContext final : public XDrawingContext {
   void EndTile() override;
 
  private:
+  /// What opened a state, so that a closing call finds its own.
+  enum class XRole { Clip, Mask, Tile };
+
   struct XRasterState {
     /// Drawing goes into `destination`, within `scissor`, which lies inside it.
     XIntRect scissor;
@@ -53,6 +57,7 @@ class XMDrawingContext final : public XDrawingContext {
     /// What the layer shows through; a tile has none.
     std::optional<XPixmap> mask;
     XTile tile;
+    XRole role = XRole::Clip;
   };
 
   XRasterState& Top() { return stack_.back(); }

@@ -46,7 +46,8 @@ void PaintSpanWithMask(uint8_t* __restrict destination, const uint8_t* __restric
   }
 }
 
-uint8_t ToByte(double value) { return static_cast<uint8_t>(ClampToUnit(value) * 255); }
+/// Rounded to the nearest, as image pixels are, so that a colour and an image of it agree.
+uint8_t ToByte(double value) { return static_cast<uint8_t>(ClampToUnit(value) * 255 + 0.5); }
 
 }  // namespace
 

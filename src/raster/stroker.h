@@ -27,6 +27,7 @@ class XStroker {
 
   /// How far the outline can lie from the line, in user space.
   double Reach() const;
+  double HalfWidth() const { return halfWidth_; }
 
  private:
   using Sample = XEdgeList::Sample;

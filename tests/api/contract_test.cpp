@@ -10,6 +10,7 @@ namespace inkvale::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -140,20 +141,41 @@ TEST(ExportToAll, EndsInGoodOrderWhenCancelled) {
   EXPECT_THAT(conversion.Outputs(), ElementsAre("doc.pdf", "doc.txt"));
 }
 
-TEST(ExportToAll, FinishesWithThePagesBeforeAnErrorAndReturnsIt) {
-  // The second page fails halfway, inside a mask.
-  XConversion conversion(NumberedPages(1)
-                             .AddPage(Glyphs("half") + "<Canvas><Canvas.OpacityMask>" +
-                                      LinearBrush("") + "</Canvas.OpacityMask>" +
-                                      Glyphs("x", 0, 0, "Fill='ContextColor /gone 1,1'") +
-                                      "</Canvas>")
-                             .AddPage(Glyphs("p3")));
+TEST(ExportToAll, LosesOnlyAFailedPageAndReturnsItsCode) {
+  const std::string halfway = Glyphs("half") + "<Canvas><Canvas.OpacityMask>" + LinearBrush("") +
+                              "</Canvas.OpacityMask><Canvas><Canvas.Resources><ResourceDictionary "
+                              "Source='/d'/></Canvas.Resources></Canvas></Canvas>";
+  const struct {
+    const char* page2;
+    XErrorCode code;
+  } cases[] = {{"<FixedPage", XErrXmlSyntax},
+               {"<Canvas/>", XErrNotFixedPage},
+               {"<FixedPage Width='9'/>", XErrPageHeightMissing},
+               {nullptr, XErrResourceDictionaryRoot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    XTestPackage package =
+        NumberedPages(1).AddPage(halfway).AddPage(Glyphs("p3")).AddPart("d", "<Canvas/>");
+    if (c.page2) package.AddPart("Pages/2.fpage", c.page2);
+    XConversion conversion(package);
+    for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), c.code);
+    EXPECT_THAT(conversion.Outputs(), ElementsAre("doc.pdf", "doc.txt", "doc_Page_1.png",
+                                                  "doc_Page_1_1.png", "doc_Page_3.png"));
+    EXPECT_EQ(conversion.Text(), "p1\r\np3\r\n");
+    EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+    EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f\fp3\n\f");
+  }
+}
+
+TEST(ExportToAll, DrawsAroundWhatItCannotReadAndReturnsItsCode) {
+  XConversion conversion(
+      NumberedPages(1).AddPage(Glyphs("x", 9, 20, "Fill='ContextColor /gone 1,1'") +
+                               "<Canvas><Canvas.Resources><ResourceDictionary Source='/gone'/>"
+                               "</Canvas.Resources>" +
+                               Glyphs("p2") + "</Canvas>"));
   for (const XExportMode mode : kDeviceModes) EXPECT_EQ(conversion.Run(mode), XErrPartMissing);
-  EXPECT_THAT(conversion.Outputs(),
-              ElementsAre("doc.pdf", "doc.txt", "doc_Page_1.png", "doc_Page_1_1.png"));
-  EXPECT_EQ(conversion.Text(), "p1\r\n");
-  EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
-  EXPECT_EQ(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output, "p1\n\f");
+  EXPECT_EQ(conversion.Text(), "p1\r\nx\r\np2\r\n");
+  EXPECT_THAT(conversion.Outputs(), Contains("doc_Page_2.png"));
 }
 
 TEST(ExportToAll, ExportsWhatOpenedAndReturnsTheFirstCode) {
@@ -198,6 +220,44 @@ TEST(ExampleHost, FillsTheRecordFromItsOptions) {
   EXPECT_EQ(failure.status, 1);
   EXPECT_THAT(failure.output, HasSubstr("cannot be opened (-101)"));
   EXPECT_EQ(convert(INKVALE_SAMPLE " x --format gif").status, 2);
+}
+
+TEST(ExampleHost, RefusesWhatItCannotDoInOneLine) {
+  const XScratchFolder folder;
+  WriteFile(folder / "in.xps", ReadFile(INKVALE_SAMPLE));
+  const struct {
+    std::string arguments, output;
+  } cases[] = {
+      {"in.xps x.pdf --pages 0", "convert: --pages 0 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 3", "convert: --pages 3 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 2-3",
+       "convert: --pages 2-3 is outside the document, which has 2 pages\n"},
+      {"in.xps x.pdf --pages 2-1", "convert: --pages 2-1 is empty; the document has 2 pages\n"},
+      {"in.xps in.xps",
+       "convert: the output " + folder / "in.xps" + " is the input; it would be overwritten\n"},
+      {"in.xps in.xps/x.pdf",
+       "convert: cannot make the folder " + folder / "in.xps" + ": Not a directory\n"},
+      {"in.xps x.pdf --bogus", "convert: unknown option '--bogus'; see --help\n"},
+      {"in.xps x.pdf -z", "convert: unknown option '-z'; see --help\n"},
+      {"in.xps x.pdf --pages", "convert: option '--pages' needs a value; see --help\n"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    const XCommandResult result =
+        RunCommand("cd " + folder / "" + " && " INKVALE_CONVERT " " + arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.output, output);
+  }
+  EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("in.xps"));
+  EXPECT_TRUE(ReadFile(folder / "in.xps") == ReadFile(INKVALE_SAMPLE));
+
+  const XCommandResult done =
+      RunCommand("cd " + folder / "" +
+                 " && " INKVALE_CONVERT " in.xps pages --pages 2 && " INKVALE_CONVERT
+                 " in.xps x.pdf --pages 1-2");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.output,
+            "The images are in " + folder / "pages" + "\nWrote " + folder / "x.pdf" + "\n");
+  EXPECT_THAT(ListFolder(folder / "pages"), ElementsAre("in_Page_2.png"));
 }
 
 }  // namespace

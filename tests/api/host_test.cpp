@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdarg>
 
 #include "support/picture.h"
 

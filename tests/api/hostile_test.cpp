@@ -5,7 +5,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
 
 #include "base/limits.h"
 #include "support/host.h"
@@ -21,11 +25,20 @@ using std::to_string;
 constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 40};
 constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
+/// The bytes of a package: a test package, stored, or a file put together by hand.
+struct XInput {
+  XInput(const XTestPackage& package) : zip(package.Zip()) {}
+  XInput(std::string bytes) : zip(std::move(bytes)) {}
+  std::string zip;
+};
+
 struct XAttack {
   const char* name;
-  std::function<XTestPackage()> make;
+  std::function<XInput()> make;
   /// None where the devices may differ.
   std::optional<int> result = 0;
+  /// What a page image may take in a release build, where the general patience is too long.
+  std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
 };
 
 void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
@@ -53,6 +66,17 @@ XTestPackage BrushPyramid(int levels, int fanOut, const string& tileMode, const 
   return Letter(PageResources(Series(levels + 1, brush)) + use(levels));
 }
 
+/// The 16 by 12 pixels of a JPEG fixture, in a frame that claims `width` by `height`, as the image
+/// of a page of 816 by 1056 with the brush attributes `placement`.
+XTestPackage FramedJpeg(int width, int height, const string& placement) {
+  string jpeg = ReadFile(FixturePath("images/rgb.jpg"));
+  const size_t frame = jpeg.find("\xFF\xC0") + 5;
+  const auto bigEndian = [](int value) { return string{char(value >> 8), char(value & 0xFF)}; };
+  jpeg.replace(frame, 4, bigEndian(height) + bigEndian(width));
+  const string brush = "<ImageBrush ImageSource='/Scan.jpg' " + placement + "/>";
+  return Letter(FilledWith(brush, kSheet)).AddPart("Scan.jpg", jpeg);
+}
+
 XTestPackage NestedMasks(int depth) {
   const string mask = "<Canvas><Canvas.OpacityMask>" + LinearBrush("") + "</Canvas.OpacityMask>";
   return Letter(Nested(mask, kDot, "</Canvas>", depth));
@@ -61,6 +85,44 @@ XTestPackage NestedMasks(int depth) {
 XTestPackage LongPath(const string& segments, const string& attributes) {
   return Letter("<Path Data='M100,100 " + Repeat(segments, 100'000) +
                 "' Fill='#FF0000' Stroke='#000000' " + attributes + "/>");
+}
+
+/// A page that fills itself with each of `count` images, whose entries all point at the data of the
+/// last one: each local header's extra field reaches over the headers after it, up to that data.
+string ImagesOfSharedData(int count) {
+  const auto name = [](int i) { return "Shared/" + to_string(1000 + i); };
+  XTestPackage package = Letter(Series(count, [&](int i) {
+    return FilledWith(ImageBrush("ImageSource='/" + name(i) + "'"), kSheet);
+  }));
+  // Zero bytes, which no decoder takes, so that each image costs only its inflation.
+  for (int i = 0; i < count; ++i)
+    package.AddPart(name(i), i + 1 < count ? "" : string(64 << 20, 0));
+  string zip = package.Zip({.deflate = true});
+
+  const auto number = [&](size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size; i-- > 0;) value = value << 8 | static_cast<uint8_t>(zip[at + i]);
+    return value;
+  };
+  // Where each name's local header and directory entry start.
+  std::map<string, std::pair<size_t, size_t>> records;
+  size_t at = 0;
+  for (; zip.compare(at, 4, "PK\3\4") == 0;
+       at += 30 + number(at + 26, 2) + number(at + 28, 2) + number(at + 18, 4)) {
+    records[zip.substr(at + 30, number(at + 26, 2))].first = at;
+  }
+  for (; zip.compare(at, 4, "PK\1\2") == 0;
+       at += 46 + number(at + 28, 2) + number(at + 30, 2) + number(at + 32, 2)) {
+    records[zip.substr(at + 46, number(at + 28, 2))].second = at;
+  }
+  const auto [lastHeader, lastEntry] = records[name(count - 1)];
+  const size_t data = lastHeader + 30 + name(count - 1).size();
+  for (int i = 0; i + 1 < count; ++i) {
+    const auto [header, entry] = records[name(i)];
+    zip.replace(header + 28, 2, LittleEndian(data - header - 30 - name(i).size(), 2));
+    zip.replace(entry + 20, 8, zip.substr(lastEntry + 20, 8));  // the sizes
+  }
+  return zip;
 }
 
 XTestPackage Outline(const std::function<int(int)>& level) {
@@ -185,6 +247,19 @@ const XAttack kAttacks[] = {
        png.replace(16, 8, Repeat(LittleEndian(0x00800000, 4), 2));  // 32768 by 32768
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      }},
+    // A colour scan of A0 at 300 dpi, shown whole: pages decode only the pixels that they show,
+    // and a PDF and extraction take half its size, beyond which it would not fit in memory.
+    {"ScanOfA0",
+     [] { return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'"); }},
+    // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.
+    {"JpegClaimsElevenThousandSquare",
+     [] { return FramedJpeg(11000, 11000, "Viewbox='0,0,20,20' Viewport='0,0,100,100'"); }},
+    {"EmptyPngOfElevenThousandSquare",
+     [] {
+       const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
+       return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
+     },
+     std::nullopt},
     // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
     {"ClipsInATallCell",
      [] {
@@ -206,20 +281,53 @@ const XAttack kAttacks[] = {
                   200));
      },
      std::nullopt},
+    {"DenseRoundDashesInATile",
+     [] {
+       return Letter(
+           FilledWith(VisualBrush("Viewbox='0,0,1,1' Viewport='0,0,50,50' TileMode='FlipX'",
+                                  "<Path Data='M0,0 L1,1' Stroke='#000000' StrokeThickness='1' "
+                                  "StrokeDashCap='Round' StrokeDashArray='0.005 0.005'/>"),
+                      kSheet));
+     },
+     0, std::chrono::seconds{2}},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
+    // A few megabytes of ZIP for a thousand parts of 64 MiB.
+    {"PartsShareTheirData", [] { return ImagesOfSharedData(1000); }},
+    // Six megabytes of package for 2.5 million pages, of which none can be read.
+    {"MillionsOfPages",
+     [] {
+       XTestPackage package = Letter(kDot);
+       package.AddPart(
+           "Document.fdoc",
+           "<FixedDocument><PageContent Source='Pages/1.fpage'/>" + Series(2'500'000, [](int i) {
+             return "<PageContent Source='" + to_string(i) + "'/>";
+           }) + "</FixedDocument>");
+       return package.Zip({.deflate = true});
+     },
+     std::nullopt},
     {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, std::nullopt},
 };
 
 /// Runs one device, and returns the result.
-int Endure(XConversion& conversion, XExportMode mode) {
+int Endure(XConversion& conversion, XExportMode mode,
+           std::optional<std::chrono::seconds> patience = std::nullopt) {
   conversion.args.flags = XFlagOverwrite;
   conversion.args.imageFormat = XFormatBmp;
   ResetPeakMemory();
   const auto start = std::chrono::steady_clock::now();
   int result = 0;
   RunOnSmallStack([&] { result = conversion.Run(mode); });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience) << "mode " << mode;
+  const auto taken = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(taken, kPatience) << "mode " << mode;
+  if (patience && !kSanitized) {
+    EXPECT_LT(taken, *patience) << "mode " << mode;
+  }
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
+  // For the report of a run with --gtest_output.
+  const string key = "mode" + to_string(mode);
+  testing::Test::RecordProperty(key + "_ms",
+                                static_cast<int>(taken / std::chrono::milliseconds(1)));
+  testing::Test::RecordProperty(key + "_peak_mib", static_cast<int>(PeakMemory() >> 20));
   EXPECT_NE(result, XErrOutputOpen) << "mode " << mode;
   return result;
 }
@@ -227,9 +335,10 @@ int Endure(XConversion& conversion, XExportMode mode) {
 class Attack : public testing::TestWithParam<XAttack> {};
 
 TEST_P(Attack, EndsInGoodOrder) {
-  XConversion conversion(GetParam().make());
+  XConversion conversion(GetParam().make().zip);
   for (const XExportMode mode : kDeviceModes) {
-    const int result = Endure(conversion, mode);
+    const int result = Endure(
+        conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
     EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
   }
   // qpdf itself recurses along an outline.

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -36,7 +37,7 @@ double CoarseDifference(const XPicture& a, const XPicture& b) {
 /// Runs `check` on each document that sources.tsv lists, with its page count.
 void ForEachDocument(const std::function<void(XConversion&, int pageCount)>& check) {
   const auto folder = FindTestData("documents");
-  if (!folder) GTEST_SKIP() << "no real documents";
+  if (!folder) GTEST_SKIP() << "needs documents under INKVALE_TEST_DATA";
   std::ifstream list(*folder / "sources.tsv");
   std::string rest;
   std::getline(list, rest);

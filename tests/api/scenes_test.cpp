@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
+#include "support/images.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -74,6 +78,16 @@ TEST_P(Scene, LooksTheSameAsPixelsAndAsPdf) {
 
 INSTANTIATE_TEST_SUITE_P(, Scene, testing::ValuesIn(Scenes()),
                          [](const auto& scene) { return scene.param.name; });
+
+TEST(PageImage, DropsAMaskThatItCannotRead) {
+  // Page images read no JPEG XR.
+  const XPicture page = Rasterize(
+      PackageOf("<Canvas><Canvas.OpacityMask>" +
+                ImageBrush("ImageSource='/Mask.jxr' Viewbox='0,0,16,12' Viewport='0,0,100,100'") +
+                "</Canvas.OpacityMask><Path Data='M0,0 H100 V100 H0 Z' Fill='#004080'/></Canvas>")
+          .AddPart("Mask.jxr", ReadImageFixture("rgba.jxr")));
+  EXPECT_EQ(page.At(50, 50), (XRgb{0x00, 0x40, 0x80}));
+}
 
 }  // namespace
 

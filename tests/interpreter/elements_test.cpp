@@ -22,7 +22,9 @@ void ExpectCalls(const XCases& cases) {
 TEST(Geometry, AbbreviatedSyntax) {
   const XCases cases = {
       {"M 0,0 L 10,0 10,10 Z", "M0,0 L10,0 L10,10 Z"},
-      {"F1M0,0 9,9L5,5", "non-zero M9,9 L5,5"},
+      {"F1M0,0 9,9L5,5", "non-zero M0,0 L9,9 L5,5"},
+      {"M 20,20 180,20 180,180 20,180 Z", "M20,20 L180,20 L180,180 L20,180 Z"},
+      {"m1,1 2,2 M5,5 m1,0 0,1", "M1,1 L3,3 M6,5 L6,6"},
       {"m10,10 h5 v5 l1,1 H1 V2 z l3,0", "M10,10 L15,10 L15,15 L16,16 L1,16 L1,2 Z L13,10"},
       {"M0,0 C0,10 10,10 10,0 s10,-10 10,0", "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0"},
       {"M0,0 L1,1 S2,2 3,4", "M0,0 L1,1 C1,1 2,2 3,4"},
@@ -58,7 +60,10 @@ TEST(Color, EachSyntax) {
                         {"ContextColor /Font.ttf 0.5,0.2,0.4,0.6", " rgba 0.2,0.4,0.6,0.5"}};
   for (const auto& [text, paint] : cases)
     EXPECT_EQ(Record(Line("Fill='" + text + "'")), kLineCall + paint);
-  EXPECT_EQ(Record(Line("Fill='ContextColor /gone 1,0'")), "error -95");
+  // A missing profile converts as one that cannot be opened, and its code is kept for the call.
+  const XRecording missing(PackageOf(Line("Fill='ContextColor /gone 0.5,0.2,0.4,0.6'")));
+  EXPECT_EQ(missing.Calls(), kLineCall + " rgba 0.2,0.4,0.6,0.5");
+  EXPECT_EQ(missing.noted.Code(), XErrPartMissing);
 }
 
 TEST(Color, GoesThroughItsProfile) {
@@ -142,19 +147,24 @@ TEST(Resources, AreFoundInTheInnermostDictionaryThatPrecedesThem) {
 }
 
 TEST(Resources, InARemotePartResolveTheirReferencesFromThere) {
-  const auto record = [](const string& remote) {
-    return XRecording(PackageOf("<FixedPage.Resources><ResourceDictionary "
-                                "Source='../Res/d'/></FixedPage.Resources>"
-                                "<Path Data='M0,0 H9 V9' Fill='{StaticResource b}'/>")
-                          .AddPart("Res/d", remote)
-                          .AddPart("Res/f", TestFont()))
-        .Calls();
+  std::optional<XErrorCode> noted;
+  const auto record = [&](const string& remote) {
+    const XRecording recording(PackageOf("<FixedPage.Resources><ResourceDictionary "
+                                         "Source='../Res/d'/></FixedPage.Resources>"
+                                         "<Path Data='M0,0 H9 V9' Fill='{StaticResource b}'/>")
+                                   .AddPart("Res/d", remote)
+                                   .AddPart("Res/f", TestFont()));
+    noted = recording.noted.Code();
+    return recording.Calls();
   };
   EXPECT_THAT(
       record("<ResourceDictionary>" + VisualBrush("x:Key='b'", Glyphs("a", 0, 0, "FontUri='f'"))),
       testing::HasSubstr("text 68:97@0,0"));
   EXPECT_EQ(record("<ResourceDictionary Source='d'/>"), "fill M0,0 L9,0 L9,9");
-  EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "error -95");
+  EXPECT_EQ(noted, std::nullopt);
+  // A missing part is an empty dictionary, and the page goes on.
+  EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "fill M0,0 L9,0 L9,9");
+  EXPECT_EQ(noted, XErrPartMissing);
   EXPECT_EQ(record("<Canvas/>"), "error -191");
 }
 
@@ -245,7 +255,7 @@ TEST(TilingBrush, MapsTheViewboxOntoTheViewport) {
        "clip 0,0 100,100; image /quad.png 0,0 100,200 1; pop"},
       {ImageBrush("Viewbox='10,10,10,10' Viewport='5,5,10,10' TileMode='FlipX'"),
        "tile 5,5 25,15; clip 5,5 15,15; image /quad.png -5,-5 15,15 1; pop; "
-       "clip 15,5 25,15; image /quad.png 15,-5 35,15 1; pop; end tile"},
+       "clip 15,5 25,15; image /quad.png 15,-5 35,15 1 from 35,-5; pop; end tile"},
       {VisualBrush("Viewbox='1,1,2,2' Viewport='10,10,20,20'", Line()),
        "clip 10,10 30,30; fill M0,0 L10,10; pop"},
       {ImageBrush("Viewport='0,0,0.009,9'"), ""},

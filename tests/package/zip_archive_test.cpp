@@ -67,5 +67,43 @@ TEST(ZipArchive, GivesTheCodeOfEachDamage) {
   }
 }
 
+/// Where the `n`th record with that signature starts.
+size_t FindRecord(const std::string& zip, std::string_view signature, int n) {
+  size_t at = zip.find(signature);
+  while (n-- > 0) at = zip.find(signature, at + 1);
+  return at;
+}
+
+TEST(ZipArchive, ReadsNoDataForTwoEntries) {
+  const std::string zip = MakeZip({{"a", kContent}, {"b", "bee"}, {"c", "sea"}});
+  const size_t b = FindRecord(zip, "PK\3\4", 1);
+  const size_t c = FindRecord(zip, "PK\3\4", 2);
+  const auto edit = [&](size_t at, const std::string& bytes) {
+    std::string edited = zip;
+    return edited.replace(at, bytes.size(), bytes);
+  };
+  // The sizes of "a" reach over "b", so that "a" would hold "b" whole.
+  const std::string aHoldsB =
+      edit(FindRecord(zip, "PK\1\2", 0) + 20, Repeat(LittleEndian(c - 31, 4), 2));
+  // The directory sends "c" to the header of "b".
+  const std::string cIsB = edit(FindRecord(zip, "PK\1\2", 2) + 42, LittleEndian(b, 4));
+  const struct {
+    const std::string& zip;
+    std::string a, b, c;
+  } cases[] = {
+      {zip, kContent, "bee", "sea"},
+      {aHoldsB, "-132", "-132", "sea"},
+      {cIsB, kContent, "bee", "-132"},
+      {edit(b + 30, "B"), kContent, "bee", "sea"},
+      {edit(b + 30, "x"), kContent, "-132", "sea"},
+  };
+  for (const auto& k : cases) {
+    const auto i = &k - cases;
+    EXPECT_EQ(Read(k.zip, "a"), k.a) << "case " << i;
+    EXPECT_EQ(Read(k.zip, "b"), k.b) << "case " << i;
+    EXPECT_EQ(Read(k.zip, "c"), k.c) << "case " << i;
+  }
+}
+
 }  // namespace
 }  // namespace inkvale::test

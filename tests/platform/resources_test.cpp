@@ -18,7 +18,7 @@ TEST(CmykProfile, MeetsTheMeasuredPatchesOfThePress) {
   EXPECT_EQ(cmsGetDeviceClass(press.get()), cmsSigOutputClass);
 
   const auto path = FindTestData("colour/swop-tr003.ti3");
-  if (!path) GTEST_SKIP();
+  if (!path) GTEST_SKIP() << "needs colour/swop-tr003.ti3 under INKVALE_TEST_DATA";
   const XProfile lab(cmsCreateLab4Profile(nullptr));
   const XHandle<void, cmsDeleteTransform> transform(cmsCreateTransform(
       press.get(), TYPE_CMYK_DBL, lab.get(), TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0));

@@ -113,6 +113,9 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
       {line, {.lineWidth = 20, .dashPhase = 30, .dashArray = {30, 10}}, 1400},
       {line, {.dashCap = Triangle, .lineWidth = 20, .dashArray = {30, 30}}, 1200 + 200},
       {line, {.lineWidth = 20, .dashArray = {0.1, 0.1}}, 2000},
+      // Caps that close the gaps: the second and the last but one dash reach out beyond the ends,
+      // 2288 by summing the dashes and their half discs on a grid.
+      {line, {.dashCap = Round, .lineWidth = 20, .dashArray = {0.3, 0.3}}, 2288},
       {{{-4e8, 50}, {4e8, 50}}, {.lineWidth = 20, .dashArray = {30, 10}}, 3000},
   };
   for (const auto& c : cases) {
@@ -122,7 +125,8 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
     FlattenStrokePath(Polyline(c.points), c.stroke, {}, edges);
     const XSamples coverage = SamplesOf(Coverage(edges, XFillRule::NonZero));
     // Round parts are polygons inside their circles, 4% smaller at this size.
-    const bool isRound = c.stroke.startCap == Round || c.stroke.lineJoin == XLineJoin::Round;
+    const bool isRound = c.stroke.startCap == Round || c.stroke.dashCap == Round ||
+                         c.stroke.lineJoin == XLineJoin::Round;
     EXPECT_NEAR(std::accumulate(coverage.begin(), coverage.end(), 0.0) / 255, c.area,
                 isRound ? 13 : 2)
         << "case " << &c - cases;
@@ -181,29 +185,132 @@ TEST(ImageScaler, KeepsAFlatImageFlatAtAnyReduction) {
   EXPECT_LT(between.Row(0)[1], 230) << "the first pixel is covered in part";
 }
 
-TEST(ImagePainter, InterpolatesWhenEnlargingAndReachesTheFarEnd) {
-  const XPixmap image = Gray(2, {0, 255, 200, 255});
-  XPixmap page(&GetDeviceRgb(), 70'000, 1);
-  PaintImage(page, page.Bounds(), image, ScaleMatrix(4, 1), 255);
-  EXPECT_THAT(std::vector(page.Row(0), page.Row(0) + 8),
-              ElementsAre(50, 50, 50, 255, 150, 150, 150, 255));
-
-  PaintImage(page, page.Bounds(), image, {60'000, 0, 0, 1, 5'000, 0}, 255);
-  EXPECT_EQ(page.PixelAt(4'999, 0)[3], 0);
-  EXPECT_EQ(page.PixelAt(5'000, 0)[3], 255);
-  EXPECT_EQ(page.PixelAt(20'000, 0)[0], 100);
-  EXPECT_EQ(page.PixelAt(64'999, 0)[3], 255);
+/// The gray of the pixels of a row, or of a column when `isColumn` is set.
+XSamples GraysOf(const XPixmap& pixmap, bool isColumn = false) {
+  XSamples grays;
+  const int count = isColumn ? pixmap.Height() : pixmap.Width();
+  for (int i = 0; i < count; ++i) {
+    grays.push_back(*(isColumn ? pixmap.Row(i) : pixmap.Row(0) + i * pixmap.Components()));
+  }
+  return grays;
 }
 
-TEST(RasterDevice, ARectangularClipTakesInWholePixels) {
-  XPixmap page(&GetDeviceRgb(), 6, 1);
-  XMDrawingContext device(page);
-  device.ClipPath(XPathData::Rectangle({1.9, 0, 4, 1}), XFillRule::NonZero, {}, XRect::Infinite());
-  device.FillPath(XPathData::Rectangle({0, 0, 6, 1}), XFillRule::NonZero, {}, {.values = {0.5}});
-  device.PopClip();
+XSamples AlphasOf(const XPixmap& pixmap, bool isColumn) {
+  XSamples alphas;
+  const int count = isColumn ? pixmap.Height() : pixmap.Width();
+  const int last = pixmap.Components() - 1;
+  for (int i = 0; i < count; ++i) {
+    alphas.push_back((isColumn ? pixmap.Row(i) : pixmap.Row(0) + i * pixmap.Components())[last]);
+  }
+  return alphas;
+}
+
+TEST(ImageScaler, CoversEdgePixelsByTheirShare) {
+  // A pixel whose centre lies d inside the image's edge keeps the part of the filter that falls
+  // on the image: one half plus the integral of the cubic from 0 to d, d - d^3 + d^4 / 2.
+  const auto share = [](double d) { return 255 * (0.5 + d - d * d * d + d * d * d * d / 2); };
+  const XPixmap flat = Gray(3000, XSamples(6000, 255));
+  const XPixmap column = Gray(1, SamplesOf(flat));
+  struct XCase {
+    double start, size;
+    /// Of the first and the last pixel made.
+    double first, last;
+  } cases[] = {
+      {10.3, 99.7, share(0.2), 255},          {10.0, 99.7, 255, share(0.2)},
+      {110.0, -99.7, share(0.2), 255},        {109.7, -99.7, 255, share(0.2)},
+      {10.6, 98.7, share(-0.1), share(-0.2)}, {109.3, -98.7, share(-0.1), share(-0.2)},
+  };
+  for (const XCase& c : cases) {
+    for (const bool isColumn : {false, true}) {
+      const XPixmap& source = isColumn ? column : flat;
+      const XPixmap scaled = *(isColumn ? ScalePixmap(source, {0, c.start}, {1, c.size})
+                                        : ScalePixmap(source, {c.start, 0}, {c.size, 1}));
+      const XSamples alphas = AlphasOf(scaled, isColumn);
+      const std::string where = "case " + std::to_string(&c - cases) + (isColumn ? " down" : "");
+      // The integral is summed over 30 source pixels, in weights of 1/256.
+      EXPECT_NEAR(alphas.front(), c.first, 3) << where;
+      EXPECT_NEAR(alphas.back(), c.last, 3) << where;
+      EXPECT_EQ(alphas.size(), 100u) << where;
+    }
+  }
+
+  // Upside down is the mirror image, however the edges fall.
+  XSamples ramp;
+  for (int i = 0; i < 300; ++i) ramp.insert(ramp.end(), {i * 255 / 299, 255});
+  XSamples reversed;
+  for (int i = 299; i >= 0; --i) reversed.insert(reversed.end(), {i * 255 / 299, 255});
+  const XPixmap upsideDown = *ScalePixmap(Gray(1, ramp), {0, 40.3}, {1, -29.9});
+  const XPixmap mirrored = *ScalePixmap(Gray(1, reversed), {0, 10.4}, {1, 29.9});
+  EXPECT_EQ(upsideDown.Bounds(), mirrored.Bounds());
+  EXPECT_EQ(SamplesOf(upsideDown), SamplesOf(mirrored));
+}
+
+TEST(ImagePainter, SamplesAnEnlargedImageAtItsPixelCentres) {
+  // Black and white, 200 wide: gray rises from the first centre (x = 50) to the second (x = 150).
+  const auto ramp = [](double x) { return std::clamp(255 * (x - 50) / 100, 0.0, 255.0); };
+  // Positions and shares of 1/65536 are cut, not rounded.
+  constexpr double kCut = 1.5;
+  XPixmap page(&GetDeviceRgb(), 300, 200);
+  PaintImage(page, page.Bounds(), Gray(2, {0, 255, 255, 255}), ScaleMatrix(200, 1), 255);
+  const XSamples row = GraysOf(page);
+  for (int x = 0; x < 200; ++x) EXPECT_NEAR(row[x], ramp(x + 0.5), kCut) << "x = " << x;
+  EXPECT_LT(row[99], 127.5);
+  EXPECT_GT(row[100], 127.5);
+  EXPECT_EQ(page.PixelAt(200, 0)[3], 0);
+
+  // The same turned a quarter, and drawn translucent into a gray mask.
+  PaintImage(page, page.Bounds(), Gray(2, {0, 255, 255, 255}), {0, 200, 1, 0, 250, 0}, 255);
+  XPixmap mask(&GetDeviceGray(), 1, 200);
+  PaintImage(mask, mask.Bounds(), Gray(1, {0, 255, 255, 255}), ScaleMatrix(1, 200), 128);
+  for (int y = 0; y < 200; ++y) {
+    EXPECT_NEAR(page.PixelAt(250, y)[0], ramp(y + 0.5), kCut) << "y = " << y;
+    EXPECT_NEAR(mask.Row(y)[0], ramp(y + 0.5) * 128 / 255, kCut) << "y = " << y;
+  }
+
+  // Far from the origin, the middle of the image is still the middle of the two.
+  XPixmap wide(&GetDeviceRgb(), 70'000, 1);
+  PaintImage(wide, wide.Bounds(), Gray(2, {0, 255, 200, 255}), {60'000, 0, 0, 1, 5'000, 0}, 255);
+  EXPECT_EQ(wide.PixelAt(4'999, 0)[3], 0);
+  EXPECT_EQ(wide.PixelAt(5'000, 0)[0], 0);
+  EXPECT_NEAR(wide.PixelAt(35'000, 0)[0], 100, 1);
+  EXPECT_EQ(wide.PixelAt(64'999, 0)[0], 200);
+  EXPECT_EQ(wide.PixelAt(65'000, 0)[3], 0);
+}
+
+/// The red of each pixel of a page, row by row.
+XSamples RedOf(const XPixmap& page) {
   XSamples red;
-  for (int x = 0; x < 6; ++x) red.push_back(*page.PixelAt(x, 0));
-  EXPECT_THAT(red, ElementsAre(0, 127, 127, 127, 127, 0));
+  for (int y = 0; y < page.Height(); ++y) {
+    for (int x = 0; x < page.Width(); ++x) red.push_back(*page.PixelAt(x, y));
+  }
+  return red;
+}
+
+TEST(RasterDevice, ARectangularClipTakesInTheWholePixelsThatItTouches) {
+  // The clip touches columns 1 to 3 and rows 0 and 1: its right and bottom sides lie on the
+  // boundaries before column 4 and row 2.
+  const XSamples expected = {0, 128, 128, 128, 0, 0,  //
+                             0, 128, 128, 128, 0, 0,  //
+                             0, 0,   0,   0,   0, 0};
+  const XRect clip{1.9, 0, 4, 2};
+  const XPathData page = XPathData::Rectangle({0, 0, 6, 3});
+  XPixmap filled(&GetDeviceRgb(), 6, 3);
+  XMDrawingContext fillDevice(filled);
+  fillDevice.ClipPath(XPathData::Rectangle(clip), XFillRule::NonZero, {}, XRect::Infinite());
+  fillDevice.FillPath(page, XFillRule::NonZero, {}, {.values = {0.5}});
+  fillDevice.PopClip();
+  EXPECT_EQ(RedOf(filled), expected);
+
+  // A gradient paints all of the clip's pixels, and so shows its box.
+  XPixmap shaded(&GetDeviceRgb(), 6, 3);
+  XMDrawingContext shadeDevice(shaded);
+  shadeDevice.ClipPath(XPathData::Rectangle(clip), XFillRule::NonZero, {}, XRect::Infinite());
+  const XGradientStop gray{.red = 0.5, .green = 0.5, .blue = 0.5};
+  const XShade shade{.end = {6, 0},
+                     .stops = {gray, {.offset = 1, .red = 0.5, .green = 0.5, .blue = 0.5}}};
+  shadeDevice.FillShade(shade, {}, 1, XBrushTarget::Fill);
+  shadeDevice.PopClip();
+  EXPECT_EQ(RedOf(shaded), expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 

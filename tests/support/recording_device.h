@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpreter/render_page.h"
@@ -14,6 +15,8 @@ class XRecordingDevice final : public XDrawingContext {
  public:
   std::vector<std::string> calls;
   std::vector<XStrokeState> strokes;
+  /// Each gradient with its matrix, for the geometry that the calls leave out.
+  std::vector<std::pair<XShade, XMatrix>> shades;
 
   void FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XColor& color) override {
@@ -33,15 +36,20 @@ class XRecordingDevice final : public XDrawingContext {
     }
   }
   /// Each stop as offset:red,blue.
-  void FillShade(const XShade& shade, const XMatrix&, double alpha, XBrushTarget) override {
+  void FillShade(const XShade& shade, const XMatrix& ctm, double alpha, XBrushTarget) override {
+    shades.emplace_back(shade, ctm);
     std::string& call = calls.emplace_back("shade " + Show(alpha));
     for (const XGradientStop& stop : shade.stops) {
       call += " " + Show(stop.offset) + ":" + Show(XPoint{stop.red, stop.blue});
     }
   }
+  /// An image whose first pixel is not at the top left of its box, being mirrored or turned,
+  /// ends with "from" that pixel's corner.
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override {
-    calls.push_back("image " + image.Name() + " " + Show(TransformRect(ctm, XRect::Unit())) + " " +
-                    Show(alpha));
+    const XRect box = TransformRect(ctm, XRect::Unit());
+    const std::string origin = Show(TransformPoint(ctm, {0, 0}));
+    calls.push_back("image " + image.Name() + " " + Show(box) + " " + Show(alpha) +
+                    (origin == Show(box.TopLeft()) ? "" : " from " + origin));
   }
   void ClipPath(const XPathData& path, XFillRule, const XMatrix& ctm, const XRect&) override {
     calls.push_back("clip " + Show(BoundPath(path, nullptr, ctm)));
@@ -78,7 +86,7 @@ struct XRecording {
   explicit XRecording(const XTestPackage& package, const XProgressBlock* progress = nullptr)
       : document(package), resources(document) {
     Page().LoadHeader(document.Archive());
-    error = CatchError([&] { RenderPage(Page(), device, {resources, 96, progress}); });
+    error = CatchError([&] { RenderPage(Page(), device, {resources, noted, 96, progress}); });
   }
 
   XPage& Page() { return document.Pages()[0]; }
@@ -95,6 +103,8 @@ struct XRecording {
   XOpenDocument document;
   XDocumentResources resources;
   XRecordingDevice device;
+  /// What the page went on without.
+  XFirstError noted;
   std::optional<XErrorCode> error;
 };
 

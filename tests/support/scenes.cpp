@@ -197,6 +197,8 @@ void AddMasks(XSceneList& scenes) {
       scenes.end(),
       {{"GradientMask", Masked(Fade(), sheet, "Opacity='0.7'")},
        {"ImageMask", Masked(ImageBrush("ImageSource='/Glass.png' Viewport='20,20,60,60'"), sheet)},
+       {"UnreadableImageMask",
+        Masked(ImageBrush("ImageSource='/Missing.png' Viewport='20,20,60,60'"), sheet)},
        {"TileMask", Masked(holes, sheet)},
        {"SolidMask", Masked("<SolidColorBrush Color='#80000000' Opacity='0.5'/>", sheet)},
        {"MaskOnStroke",

@@ -4,17 +4,36 @@
 #include <optional>
 
 #include "base/bytes.h"
+#include "base/limits.h"
 #include "graphics/pixmap.h"
 
 namespace inkvale {
 
+/// How finely a device needs an image. A JPEG is decoded at 1/2, 1/4 or 1/8 of its size when that
+/// still gives as many pixels as the device shows, or when it is needed to stay within `maxBytes`.
+struct XImageRequest {
+  /// Device pixels per 1/96 inch along the image's rows and its columns; 0 asks for every pixel.
+  XPoint scale;
+  /// Of the decoded pixels of an image that can be decoded smaller.
+  int64_t maxBytes = kMaxImageBytes;
+};
+
 /// Whether the bytes begin like a JPEG XR image.
 bool IsJpegXr(XByteView bytes);
+
+struct XDecodedImage {
+  XPixmap pixmap;
+  /// It has fewer pixels than the file.
+  bool isReduced = false;
+};
 
 /// Decodes a JPEG, PNG, TIFF or JPEG XR image, told apart by its first bytes, into premultiplied
 /// pixels with their resolution. Throws XErrImageSourceInvalid, XErrImageFormatUnknown or the
 /// decoder's own code; a TIFF or JPEG XR image that cannot be read gives none, and one that is too
 /// large throws XErrPixmapAlloc.
 std::optional<XPixmap> DecodeImage(XByteView bytes);
+
+/// The same, at the scale that `request` allows.
+std::optional<XDecodedImage> DecodeImageFor(XByteView bytes, const XImageRequest& request);
 
 }  // namespace inkvale

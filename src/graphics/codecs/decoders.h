@@ -4,13 +4,15 @@
 #include <optional>
 
 #include "base/bytes.h"
+#include "graphics/codecs/decode_image.h"
 #include "graphics/pixmap.h"
 
 namespace inkvale {
 
 /// Gives DeviceGray, DeviceRGB or DeviceCMYK. A file that breaks off still gives its whole size.
-/// Throws XErrJpegDecode, XErrJpegComponents or XErrJpegPixels.
-XPixmap DecodeJpegImage(XByteView bytes);
+/// A smaller scale that `request` allows divides the resolution too, so that the image keeps its
+/// size on the page. Throws XErrJpegDecode, XErrJpegComponents or XErrJpegPixels.
+XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request = {});
 
 /// Gives DeviceGray or DeviceRGB. Throws the codes from XErrPngHeader to XErrPngDecode.
 XPixmap DecodePngImage(XByteView bytes);

@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "base/limits.h"
+#include "base/memory_budget.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/jpeg_handle.h"
 #include "graphics/codecs/samples.h"
@@ -29,6 +33,14 @@ const XColorSpace& ColorSpaceOf(const jpeg_decompress_struct& jpeg) {
   }
 }
 
+/// A value that is not a positive finite number becomes 96, as in XPixmap::SetResolution.
+XResolution UsableResolution(XResolution resolution) {
+  const auto usable = [](double dpi) {
+    return dpi > 0 && std::isfinite(dpi) ? dpi : kUnitsPerInch;
+  };
+  return {usable(resolution.x), usable(resolution.y)};
+}
+
 XResolution ResolutionOf(const jpeg_decompress_struct& jpeg, XByteView bytes) {
   const float x = jpeg.X_density;
   const float y = jpeg.Y_density;
@@ -36,6 +48,30 @@ XResolution ResolutionOf(const jpeg_decompress_struct& jpeg, XByteView bytes) {
   if (jpeg.density_unit == kDotsPerCentimetre) return {x * 254 / 100, y * 254 / 100};
   const XExifResolution exif = ProbeImageResolution(bytes);
   return {exif.x, exif.y};
+}
+
+/// The largest of 1, 2, 4 and 8 by which libjpeg may divide the image's sides: one that still gives
+/// a pixel for each that the device shows, or the least that brings the pixels within memory.
+unsigned ChooseReduction(const jpeg_decompress_struct& jpeg, XResolution resolution,
+                         const XImageRequest& request) {
+  constexpr unsigned kMaxReduction = 8;
+  const double pixelsPerPixel = std::max(request.scale.x * kUnitsPerInch / resolution.x,
+                                         request.scale.y * kUnitsPerInch / resolution.y);
+  unsigned reduction = 1;
+  if (request.scale.x > 0 && request.scale.y > 0) {
+    while (reduction < kMaxReduction && pixelsPerPixel * reduction * 2 <= 1) reduction *= 2;
+  }
+
+  int64_t maxBytes = request.maxBytes;
+  if (const XMemoryBudget* budget = XMemoryScope::Current()) {
+    maxBytes = std::min(maxBytes, budget->Left());
+  }
+  const auto bytesAt = [&](unsigned divisor) {
+    const auto side = [&](JDIMENSION length) { return (int64_t{length} + divisor - 1) / divisor; };
+    return side(jpeg.image_width) * side(jpeg.image_height) * (jpeg.num_components + 1);
+  };
+  while (reduction < kMaxReduction && bytesAt(reduction) > maxBytes) reduction *= 2;
+  return reduction;
 }
 
 /// libjpeg adds the alpha to RGB itself, so these rows go straight into the pixmap.
@@ -71,7 +107,7 @@ void ReadGrayOrCmykRows(jpeg_decompress_struct& jpeg, XPixmap& pixmap, std::span
 
 }  // namespace
 
-XPixmap DecodeJpegImage(XByteView bytes) {
+XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request) {
   jpeg_progress_mgr progress{.progress_monitor = LimitScans};
   XJpegHandle<jpeg_decompress_struct> handle;
   jpeg_decompress_struct& jpeg = handle.Get();
@@ -88,18 +124,25 @@ XPixmap DecodeJpegImage(XByteView bytes) {
     jpeg_read_header(&jpeg, TRUE);
   });
 
-  XPixmap pixmap =
-      NewImagePixmap(ColorSpaceOf(jpeg), jpeg.image_width, jpeg.image_height, XErrJpegPixels);
-  pixmap.SetResolution(ResolutionOf(jpeg, bytes));
+  const XColorSpace& space = ColorSpaceOf(jpeg);
+  const XResolution resolution = UsableResolution(ResolutionOf(jpeg, bytes));
+  run([&] {
+    jpeg.scale_num = 1;
+    jpeg.scale_denom = ChooseReduction(jpeg, resolution, request);
+    jpeg_calc_output_dimensions(&jpeg);
+  });
+  XPixmap pixmap = NewImagePixmap(space, jpeg.output_width, jpeg.output_height, XErrJpegPixels);
+  pixmap.SetResolution({resolution.x * jpeg.output_width / jpeg.image_width,
+                        resolution.y * jpeg.output_height / jpeg.image_height});
 
   // What follows the last row is not read: no damage there can cost a complete picture.
   if (jpeg.num_components == 3) {
     run([&] { ReadRgbRows(jpeg, pixmap); });
   } else {
-    XBytes row(size_t{jpeg.image_width} * jpeg.num_components);
+    XBytes row(size_t{jpeg.output_width} * jpeg.num_components);
     run([&] { ReadGrayOrCmykRows(jpeg, pixmap, row); });
   }
-  return pixmap;
+  return {std::move(pixmap), jpeg.scale_denom > 1};
 }
 
 }  // namespace inkvale

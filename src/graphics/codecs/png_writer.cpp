@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <utility>
 
 #include "graphics/codecs/png_filters.h"
 #include "graphics/codecs/writers.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/limits.h"
+#include "base/memory_budget.h"
 
 namespace inkvale {
 namespace {
@@ -23,6 +24,11 @@ void UnpackBits(std::span<uint8_t> samples, const uint8_t* row, int scale) {
 XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, XErrorCode error) {
   const int64_t maxPixels = kMaxImageBytes / (space.ComponentCount() + 1);
   if (width < 1 || height < 1 || width > maxPixels / height) throw XErrorCode{error};
+  // The caller charges the pixels to the call once it has them; they must fit what is left.
+  const XMemoryBudget* budget = XMemoryScope::Current();
+  if (budget && width * height * (space.ComponentCount() + 1) > budget->Left()) {
+    throw XErrorCode{error};
+  }
   try {
     return {&space, width, height, XInitialSamples::Undefined};
   } catch (XErrorCode) {

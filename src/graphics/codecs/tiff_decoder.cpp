@@ -55,13 +55,17 @@ Value GetTag(TIFF* tiff, uint32_t tag) {
   return value;
 }
 
-/// The schemes of TIFF 6.0, and Deflate. For others libtiff calls on further libraries, which
-/// allocate beyond our limits, and one of which aborts the process when that fails.
-bool HasCommonCompression(TIFF* tiff) {
+/// The schemes whose libraries allocate within what libtiff bounds: the strip or tile that it
+/// hands them, zstd's window (128 MiB at most, by its own default), libwebp's image (which must be
+/// the size of the strip), and liblzma's dictionary, of which only what is decoded is ever
+/// touched. Not JBIG, whose library ends the process when an allocation fails, nor LERC, whose
+/// blobs claim their own sizes.
+bool HasBoundedCompression(TIFF* tiff) {
   constexpr uint16_t kSchemes[] = {
-      COMPRESSION_NONE,    COMPRESSION_CCITTRLE,     COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
-      COMPRESSION_LZW,     COMPRESSION_OJPEG,        COMPRESSION_JPEG,      COMPRESSION_PACKBITS,
-      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE};
+      COMPRESSION_NONE,    COMPRESSION_CCITTRLE,      COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
+      COMPRESSION_LZW,     COMPRESSION_OJPEG,         COMPRESSION_JPEG,      COMPRESSION_PACKBITS,
+      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD,      COMPRESSION_LZMA,
+      COMPRESSION_WEBP};
   return std::count(std::begin(kSchemes), std::end(kSchemes),
                     GetTag<uint16_t>(tiff, TIFFTAG_COMPRESSION)) > 0;
 }
@@ -118,7 +122,7 @@ bool ReadPixels(TIFF* tiff, XPixmap& pixmap) {
 std::optional<XPixmap> DecodeTiffImage(XByteView bytes) {
   XMemoryFile file{bytes};
   const XTiffHandle tiff = OpenTiff(file.AsClient(), "r", kMaxDecoderWorkBytes);
-  if (!tiff || !HasCommonCompression(tiff.get())) return std::nullopt;
+  if (!tiff || !HasBoundedCompression(tiff.get())) return std::nullopt;
 
   const auto width = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH);
   const auto height = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH);

@@ -1,5 +1,7 @@
 #include "graphics/codecs/tiff_handle.h"
 
+#include <cstdarg>
+
 #include "base/error.h"
 
 namespace inkvale {

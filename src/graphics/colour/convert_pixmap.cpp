@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "graphics/colour/srgb_transform.h"
 #include "platform/resources.h"
@@ -47,29 +49,38 @@ void ConvertPixels(const XPixmap& source, XPixmap& destination) {
 /// Built on first use and never destroyed, as a host may call from its own exit handlers.
 const XSrgbTransform& GetPressTransform() {
   static const XSrgbTransform* const transform =
-      std::make_unique<XSrgbTransform>(GetCmykProfile(), XTransformKind::CmykPixels).release();
+      std::make_unique<XSrgbTransform>(GetCmykProfile(), XTransformKind::Colors).release();
   return *transform;
 }
 
+/// Through the same double-precision transform as a colour in the profile, each result rounded to
+/// the nearest byte, so that an image and a colour of the same inks agree.
 void ConvertThroughPress(const XPixmap& source, XPixmap& destination) {
   const XSrgbTransform& press = GetPressTransform();
   if (!press.IsUsable()) return ConvertPixels<5, CmykToRgb>(source, destination);
 
   // A decoded CMYK image is opaque, but scaling it can leave translucent edges.
   const size_t width = source.Width();
-  XBytes inks(4 * width);
+  std::vector<double> inks(4 * width);
+  std::vector<double> rgb(3 * width);
   for (int y = 0; y < source.Height(); ++y) {
     const uint8_t* const in = source.Row(y);
     uint8_t* const out = destination.Row(y);
     for (size_t x = 0; x < width; ++x) {
-      uint8_t* const ink = &inks[4 * x];
       const uint8_t alpha = in[5 * x + 4];
-      std::copy_n(in + 5 * x, 4, ink);
       out[4 * x + 3] = alpha;
-      if (alpha == 255) continue;
-      for (int k = 0; k < 4; ++k) ink[k] = Unpremultiply(ink[k], alpha);
+      for (int k = 0; k < 4; ++k) {
+        const int ink = alpha == 255 ? in[5 * x + k] : Unpremultiply(in[5 * x + k], alpha);
+        inks[4 * x + k] = ink / 255.0;
+      }
     }
-    press.Apply(inks.data(), out, source.Width());
+    press.Apply(inks.data(), rgb.data(), source.Width());
+    for (size_t x = 0; x < width; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        out[4 * x + k] =
+            static_cast<uint8_t>(std::lround(std::clamp(rgb[3 * x + k], 0.0, 1.0) * 255));
+      }
+    }
   }
   destination.Premultiply();
 }

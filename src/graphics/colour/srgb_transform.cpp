@@ -1,11 +1,24 @@
 #include "graphics/colour/srgb_transform.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "base/error.h"
 
 namespace inkvale {
 namespace {
 
 using XProfile = XHandle<void, cmsCloseProfile>;
+
+/// The colour space of a profile's header. LittleCMS hands on the field as it found it, in an
+/// enumeration whose values end below 2^31 (the highest signature is 'Yxy ', 0x59787920), while
+/// the field can hold any 32 bits. A value beyond them names no space.
+std::optional<cmsColorSpaceSignature> ReadColorSpace(cmsHPROFILE profile) {
+  constexpr uint32_t kMaxEnumerationValue = 0x7FFFFFFF;
+  const auto field = static_cast<uint32_t>(cmsGetColorSpace(profile));
+  if (field > kMaxEnumerationValue) return std::nullopt;
+  return static_cast<cmsColorSpaceSignature>(field);
+}
 
 cmsUInt32Number DoubleFormatOf(cmsColorSpaceSignature space) {
   if (space == cmsSigLabData) return TYPE_Lab_DBL;
@@ -28,7 +41,9 @@ XSrgbTransform::XSrgbTransform(XByteView profile, XTransformKind kind)
     PrintDiagnostic("Failed to load ICC profile");
     return;
   }
-  sourceSpace_ = cmsGetColorSpace(source.get());
+  const std::optional<cmsColorSpaceSignature> space = ReadColorSpace(source.get());
+  if (!space) return;
+  sourceSpace_ = *space;
 
   const bool pixels = kind == XTransformKind::CmykPixels;
   transform_.reset(cmsCreateTransformTHR(

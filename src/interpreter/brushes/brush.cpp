@@ -1,5 +1,11 @@
 #include "interpreter/brushes/brush.h"
 
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "base/ascii.h"
 #include "interpreter/brushes/gradient_brush.h"
 #include "interpreter/brushes/tiling_brush.h"
@@ -29,13 +35,41 @@ std::optional<std::string_view> ReadImageSource(const XXmlNode& element) {
   return TakeField(*source, ' ');
 }
 
-void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
-  const std::optional<std::string_view> source = ReadImageSource(brush.element);
-  if (!source) return;
-  const std::string name = ResolveUri(scope.baseUri, *source);
-  if (!context.device.WantsImage(ToLower(name))) return;
+/// The image of an ImageBrush, by its name within the package.
+std::optional<std::string> ImageName(const XXmlNode& element, std::string_view baseUri) {
+  const std::optional<std::string_view> source = ReadImageSource(element);
+  if (!source) return std::nullopt;
+  return ResolveUri(baseUri, *source);
+}
+
+/// Device pixels per 1/96 inch of the image, along its rows and its columns, where the brush maps
+/// its Viewbox onto its Viewport. None when they make no sense.
+XPoint ScaleOfImage(const XScope& scope, const XBrush& brush) {
+  const XRect viewport = ParseRectangle(brush.element.FindAttribute("Viewport").value_or(""));
+  const XRect viewbox = ParseRectangle(brush.element.FindAttribute("Viewbox").value_or(""));
+  const XMatrix& m = scope.ctm;
+  const XPoint scale = {viewport.Width() / viewbox.Width() * Length({m.a, m.b}),
+                        viewport.Height() / viewbox.Height() * Length({m.c, m.d})};
+  if (!std::isfinite(scale.x) || !std::isfinite(scale.y)) return {};
+  return {std::abs(scale.x), std::abs(scale.y)};
+}
+
+/// At the size that the device shows it, when `scope` and `brush` say where it is drawn.
+std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::string& name,
+                                        const XScope* scope = nullptr,
+                                        const XBrush* brush = nullptr) {
   const bool allowJpegXr = context.variant == XVariant::Vector;
-  if (const auto image = context.resources.FindImage(name, allowJpegXr, context.budget)) {
+  XImageRequest request{.maxBytes = context.device.MaxImageBytes()};
+  if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
+    request.scale = ScaleOfImage(*scope, *brush);
+  }
+  return context.resources.FindImage(name, allowJpegXr, request, context.budget);
+}
+
+void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
+  const std::optional<std::string> name = ImageName(brush.element, scope.baseUri);
+  if (!name || !context.device.WantsImage(ToLower(*name))) return;
+  if (const auto image = FindImage(context, *name, &scope, &brush)) {
     ParseTilingBrush(context, scope, brush, {.image = image.get()});
   }
 }
@@ -75,6 +109,14 @@ std::optional<XScope> EnterBrush(XParseContext& context, const XScope& scope, co
 }  // namespace
 
 bool IsBrush(const XXmlNode& element) { return ClassifyBrush(element) != XBrushKind::None; }
+
+bool IsUnreadableImageBrush(XParseContext& context, const XXmlNode& element,
+                            std::string_view baseUri) {
+  if (ClassifyBrush(element) != XBrushKind::Image) return false;
+  const std::optional<std::string> name = ImageName(element, baseUri);
+  if (!name) return true;
+  return context.device.WantsImage(ToLower(*name)) && !FindImage(context, *name);
+}
 
 void ParseBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
   const XBrushKind kind = ClassifyBrush(brush.element);

@@ -21,6 +21,11 @@ struct XBrush {
 /// Whether ParseBrush paints this element. A SolidColorBrush is a plain colour and is not painted.
 bool IsBrush(const XXmlNode& element);
 
+/// Whether the element is an ImageBrush whose image cannot be read, or has no image at all, where
+/// the device would draw one. JPEG XR is read for vector devices alone.
+bool IsUnreadableImageBrush(XParseContext& context, const XXmlNode& element,
+                            std::string_view baseUri);
+
 /// An image that cannot be read paints nothing, and is no error.
 void ParseBrush(XParseContext& context, const XScope& scope, const XBrush& brush);
 

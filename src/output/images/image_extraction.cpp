@@ -15,8 +15,9 @@ namespace {
 /// Writes each image part to a file the first time that it is drawn, and ignores all else.
 class XImageExtractorDrawingContext final : public XDrawingContext {
  public:
-  XImageExtractorDrawingContext(const XExportJob& job, std::optional<XImageFormat> format)
-      : job_(job), format_(format) {}
+  XImageExtractorDrawingContext(const XExportJob& job, std::optional<XImageFormat> format,
+                                XFirstError& errors)
+      : job_(job), format_(format), errors_(errors) {}
 
   void BeginPage(const XPage& page) {
     pageSuffix_ = PageSuffix(page);
@@ -27,11 +28,14 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
     return format_ && !savedNames_.contains(std::string(partName));
   }
 
+  /// An image that cannot be written is noted and passed over.
   void FillImage(const XImage& image, const XMatrix&, double) override {
     if (!savedNames_.insert(image.Name()).second) return;
-    const XPixmap& pixmap = image.GetPixmap();
-    if (pixmap.ColorSpace() == &GetDeviceRgb()) return SaveImage(pixmap);
-    SaveImage(ConvertPixmap(pixmap, GetDeviceRgb()));
+    errors_.Try([&] {
+      const XPixmap& pixmap = image.GetPixmap();
+      if (pixmap.ColorSpace() == &GetDeviceRgb()) return SaveImage(pixmap);
+      SaveImage(ConvertPixmap(pixmap, GetDeviceRgb()));
+    });
   }
 
  private:
@@ -43,6 +47,7 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
 
   const XExportJob& job_;
   std::optional<XImageFormat> format_;
+  XFirstError& errors_;
   std::unordered_set<std::string> savedNames_;
   std::string pageSuffix_;
   int imagesOnPage_ = 0;
@@ -52,11 +57,12 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
 
 void ExtractImages(const XExportJob& job, int format) {
   XPageWalk walk(job, kUnitsPerInch);
-  XImageExtractorDrawingContext device(job, ToImageFormat(format));
+  XImageExtractorDrawingContext device(job, ToImageFormat(format), walk.Errors());
   walk.Run(XOnCancel::Stop, [&](XPage& page) {
     device.BeginPage(page);
     RenderPage(page, device, walk.Settings());
   });
+  walk.Errors().ThrowIfAny();
 }
 
 }  // namespace inkvale

@@ -20,8 +20,8 @@ std::optional<XImageFormat> ToImageFormat(int format) {
 
 std::string_view GetBaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return path;
-  const std::string_view fileName = path.substr(slash + 1);
+  const std::string_view fileName = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Only the last extension goes: "a.b.xps" is "a.b", and "report" stays whole.
   return fileName.substr(0, fileName.rfind('.'));
 }
 

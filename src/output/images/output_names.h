@@ -12,7 +12,7 @@ namespace inkvale {
 /// Gives none for a number that is no format.
 std::optional<XImageFormat> ToImageFormat(int format);
 
-/// The file name without its extension. A path without a folder is its own base name, whole.
+/// The file name of the path, without its folder and its last extension.
 std::string_view GetBaseName(std::string_view path);
 
 /// "_Page_" and the page's number.

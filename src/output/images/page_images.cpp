@@ -29,8 +29,8 @@ void ExportPageImages(const XExportJob& job) {
     }
   };
 
-  XFirstError error;
-  error.Try([&] { walk.Run(XOnCancel::Stop, exportPage); });
+  walk.Run(XOnCancel::Stop, exportPage);
+  XFirstError& error = walk.Errors();
   if (allPages) error.Try([&] { allPages->Finish(); });
   error.ThrowIfAny();
 }

@@ -273,9 +273,10 @@ void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, do
   const bool isInMask = std::find(masks_.begin(), masks_.end(), nullptr) != masks_.end();
   cairo_surface_t* surface = images_.GetImageSurface(image, pixelAlpha, !isInMask && alpha == 1);
 
-  const XPixmap& pixmap = image.GetPixmap();
-  const XMatrix placement =
-      ConcatMatrix(ScaleMatrix(1.0 / pixmap.Width(), 1.0 / pixmap.Height()), ctm);
+  // The surface may have fewer pixels than the image.
+  const XMatrix placement = ConcatMatrix(ScaleMatrix(1.0 / cairo_image_surface_get_width(surface),
+                                                     1.0 / cairo_image_surface_get_height(surface)),
+                                         ctm);
   if (isCell) return PaintTile(surface, placement, tiles_.back());
   const XCairoPattern pattern(cairo_pattern_create_for_surface(surface));
   if (!PlacePattern(pattern.get(), ToSurface(placement))) return;
@@ -342,6 +343,7 @@ void XCairoDrawingContext::BeginTile(const XTile& tile) {
 }
 
 void XCairoDrawingContext::EndTile() {
+  if (tiles_.empty()) return;
   const XTile tile = tiles_.back();
   tiles_.pop_back();
   if (tile.isImage) return;
@@ -370,11 +372,13 @@ void XCairoDrawingContext::BeginMask(const XRect& area) {
 }
 
 void XCairoDrawingContext::EndMask() {
+  if (masks_.empty() || masks_.back()) return;
   masks_.back().reset(cairo_pop_group(Cairo()));
   cairo_push_group(Cairo());
 }
 
 void XCairoDrawingContext::EndOpacityMask() {
+  if (masks_.empty()) return;
   cairo_pop_group_to_source(Cairo());
   cairo_mask(Cairo(), masks_.back().get());
   masks_.pop_back();

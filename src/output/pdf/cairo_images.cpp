@@ -1,13 +1,18 @@
 #include "output/pdf/cairo_images.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/error.h"
 #include "base/limits.h"
+#include "base/memory_budget.h"
 #include "graphics/codecs/write_image.h"
 #include "graphics/colour/convert_pixmap.h"
+#include "raster/image_scaler.h"
 
 namespace inkvale {
 namespace {
@@ -52,22 +57,39 @@ XCairoSurface MakeSurface(const XPixmap& pixmap, int alpha, bool isOpaque) {
   return surface;
 }
 
+/// The image with its longer side brought down to what cairo accepts, keeping its aspect.
+std::optional<XPixmap> FitToCairo(const XPixmap& pixmap) {
+  const int longer = std::max(pixmap.Width(), pixmap.Height());
+  if (longer <= kMaxCairoImageSide) return std::nullopt;
+  const double scale = static_cast<double>(kMaxCairoImageSide) / longer;
+  const XPoint size = {std::max(1.0, std::round(pixmap.Width() * scale)),
+                       std::max(1.0, std::round(pixmap.Height() * scale))};
+  std::optional<XPixmap> fitted = ScalePixmap(pixmap, {0, 0}, size);
+  if (!fitted) throw XErrImageSurface;
+  return fitted;
+}
+
 }  // namespace
 
 cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, bool mayCompress) {
   const std::string key = std::to_string(alpha) + ' ' + image.Name();
-  if (const XCairoSurface* cached = surfaces_.Find(key)) return cached->get();
+  if (const XCachedSurface* cached = surfaces_.Find(key)) return cached->surface.get();
 
-  const XPixmap& pixmap = image.GetPixmap();
-  const size_t byteCount = sizeof(uint32_t) * pixmap.Width() * pixmap.Height();
+  const std::optional<XPixmap> fitted = FitToCairo(image.GetPixmap());
+  const XPixmap& pixmap = fitted ? *fitted : image.GetPixmap();
+  const int64_t pixelCount = int64_t{pixmap.Width()} * pixmap.Height();
+  const size_t byteCount = sizeof(uint32_t) * pixelCount;
   if (surfaces_.ByteCount() + byteCount > kMaxPdfPageImageBytes) throw XErrPixmapAlloc;
 
   const bool isOpaque = alpha == 255 && pixmap.IsOpaque();
+  // The surface, and what cairo takes as it writes it: three bytes of colour for each pixel, and
+  // one of alpha unless it is opaque.
+  XMemoryCharge charge(pixelCount * (sizeof(uint32_t) + (isOpaque ? 3 : 4)));
   XCairoSurface surface = MakeSurface(pixmap, alpha, isOpaque);
   // By this cairo knows the image again when it is made anew for a later page.
   SetMimeData(surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID, {key.begin(), key.end()});
   if (isOpaque && mayCompress) AttachImageMimeData(pixmap, surface.get());
-  return surfaces_.Insert(key, std::move(surface), byteCount).get();
+  return surfaces_.Insert(key, {std::move(surface), std::move(charge)}, byteCount).surface.get();
 }
 
 void XCairoImages::AttachImageMimeData(const XPixmap& pixmap, cairo_surface_t* surface) const {
@@ -76,12 +98,14 @@ void XCairoImages::AttachImageMimeData(const XPixmap& pixmap, cairo_surface_t* s
     return AttachImageMimeData(ConvertPixmap(pixmap, GetDeviceRgb()), surface);
   }
   const XExportImage image{pixmap, quality_};
-  if (compression_ == XPdfImagesJpeg2000) {
-    SetMimeData(surface, CAIRO_MIME_TYPE_JP2, EncodeJp2ToMemory(image));
-  } else {
-    // An image that cannot be encoded keeps its pixels.
-    CatchError([&] { SetMimeData(surface, CAIRO_MIME_TYPE_JPEG, EncodeJpegToMemory(image)); });
-  }
+  // An image that cannot be encoded keeps its pixels.
+  CatchError([&] {
+    if (compression_ == XPdfImagesJpeg2000) {
+      SetMimeData(surface, CAIRO_MIME_TYPE_JP2, EncodeJp2ToMemory(image));
+    } else {
+      SetMimeData(surface, CAIRO_MIME_TYPE_JPEG, EncodeJpegToMemory(image));
+    }
+  });
 }
 
 }  // namespace inkvale

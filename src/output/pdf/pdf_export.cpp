@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -88,11 +89,9 @@ class XPdfDocument {
         images_(job.args.pdfImageCompression, job.args.quality),
         surface_(cairo_pdf_surface_create_for_stream(XCairoSink::Write, &sink_, 1, 1)) {}
 
-  /// A page that fails is left out whole.
+  /// A page that fails leaves nothing behind; AddBlankPage then keeps its place.
   void AddPage(XPage& page, const XRenderSettings& settings) {
-    const XRect bounds = page.GetBounds(settings.resolution);
-    cairo_pdf_surface_set_size(surface_.get(), PageSide(bounds.x1), PageSide(bounds.y1));
-    structure_.BeginPage(PageSide(bounds.y1));
+    BeginPage(page.GetBounds(settings.resolution));
     try {
       XCairoDrawingContext device(surface_.get(), fonts_, images_, structure_);
       RenderPage(page, device, settings);
@@ -104,6 +103,18 @@ class XPdfDocument {
       throw;
     }
     images_.EndPage();
+    sink_.ThrowIfFailed();
+  }
+
+  /// Stands for a page that failed, so that the pages after it keep their numbers and the names
+  /// on it still lead there. It has the page's size, or the last page's when it has none.
+  void AddBlankPage(const XPage& page, double resolution) {
+    const XRect bounds = page.GetBounds(resolution);
+    BeginPage(bounds.x1 > 0 && bounds.y1 > 0 ? bounds : lastPageBounds_);
+    for (const XLinkTarget& target : page.targets) {
+      structure_.AddNamedDestination(target.name, {});
+    }
+    cairo_surface_show_page(surface_.get());
     sink_.ThrowIfFailed();
   }
 
@@ -161,7 +172,14 @@ class XPdfDocument {
     }
   }
 
-  /// cairo writes no page for a surface that was cleared, unless the file would have none.
+  void BeginPage(const XRect& bounds) {
+    cairo_pdf_surface_set_size(surface_.get(), PageSide(bounds.x1), PageSide(bounds.y1));
+    structure_.BeginPage(PageSide(bounds.y1));
+    lastPageBounds_ = bounds;
+  }
+
+  /// cairo writes no page for a surface that was cleared, unless it is shown or the file would
+  /// have none.
   void DiscardPage() {
     const XCairoContext cairo(cairo_create(surface_.get()));
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_CLEAR);
@@ -172,6 +190,7 @@ class XPdfDocument {
   XOutputFile output_;
   XCairoSink sink_;
   int firstPageIndex_;
+  XRect lastPageBounds_;
   XPdfStructure structure_;
   XCairoFonts fonts_;
   XCairoImages images_;
@@ -184,13 +203,22 @@ class XPdfDocument {
 void ExportPdf(const XExportJob& job) {
   XPageWalk walk(job, job.args.resolution);
   std::optional<XPdfDocument> pdf;
-  XFirstError error;
+  const auto open = [&](const XPage& page) {
+    if (!pdf) pdf.emplace(job, page.index);
+  };
+  walk.Run(
+      XOnCancel::LeaveEmpty,
+      [&](XPage& page) {
+        open(page);
+        pdf->AddPage(page, walk.Settings());
+      },
+      [&](XPage& page) {
+        open(page);
+        pdf->AddBlankPage(page, walk.Settings().resolution);
+      });
+  XFirstError& error = walk.Errors();
+  if (!pdf) return error.ThrowIfAny();
   error.Try([&] {
-    walk.Run(XOnCancel::LeaveEmpty, [&](XPage& page) {
-      if (!pdf) pdf.emplace(job, page.index);
-      pdf->AddPage(page, walk.Settings());
-    });
-    if (!pdf) return;
     IgnoreDamage([&] { pdf->SetPdfOutline(LoadOutline(job.document)); });
     IgnoreDamage([&] {
       if (const auto properties = ReadCoreProperties(job.document)) {
@@ -198,7 +226,7 @@ void ExportPdf(const XExportJob& job) {
       }
     });
   });
-  if (pdf) error.Try([&] { pdf->Finish(); });
+  error.Try([&] { pdf->Finish(); });
   error.ThrowIfAny();
 }
 

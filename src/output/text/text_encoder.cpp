@@ -15,10 +15,20 @@ bool IsKept(char32_t c, const std::u16string& before) {
   return IsWhiteSpace(c) && (before.empty() || !IsWhiteSpace(before.back()));
 }
 
+/// A surrogate that is not half of a pair has no character to stand for, and becomes U+FFFD, as it
+/// does in UTF-8.
 std::string ToLittleEndian(std::u16string_view units) {
   std::string bytes;
   bytes.reserve(2 * units.size());
-  for (const char16_t unit : units) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    char16_t unit = units[i];
+    if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+      unit = units[++i];
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      unit = kReplacementCharacter;
+    }
     bytes.push_back(static_cast<char>(unit & 0xFF));
     bytes.push_back(static_cast<char>(unit >> 8));
   }

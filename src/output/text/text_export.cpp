@@ -14,16 +14,14 @@ void ExportText(const XExportJob& job, XTextEncoding encoding) {
   XOutputFile file(RequireNotInput(job, job.outputPath));
   file.Write(AsBytes(ByteOrderMark(encoding)));
 
-  XFirstError error;
-  error.Try([&] {
-    walk.Run(XOnCancel::Stop, [&](XPage& page) {
-      XTextExtractionContext device;
-      RenderPage(page, device, walk.Settings());
-      file.Write(AsBytes(device.Finish().ToBuffer(encoding)));
-    });
-    // The text has no use for them; reading them prints what is wrong with them.
-    IgnoreDamage([&] { ReadCoreProperties(job.document); });
+  walk.Run(XOnCancel::Stop, [&](XPage& page) {
+    XTextExtractionContext device;
+    RenderPage(page, device, walk.Settings());
+    file.Write(AsBytes(device.Finish().ToBuffer(encoding)));
   });
+  XFirstError& error = walk.Errors();
+  // The text has no use for them; reading them prints what is wrong with them.
+  error.Try([&] { IgnoreDamage([&] { ReadCoreProperties(job.document); }); });
   error.Try([&] { file.Finish(); });
   error.ThrowIfAny();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/charged_vector.h"
 #include "graphics/fonts/font.h"
 #include "graphics/geometry.h"
 
@@ -32,10 +33,13 @@ struct XTextLine {
   std::vector<XTextChar> chars;
   /// By span.
   std::vector<XTextStyle> styles;
+  /// For `chars`, which a single line of ligatures can make larger than the rest of the call.
+  XMemoryCharge charge;
 
   void AppendChar(const XTextStyle& style, char32_t code, const XRect& box,
                   bool continuesRightToLeft = false) {
     if (styles.empty() || styles.back() != style) styles.push_back(style);
+    ReserveOneMore(chars, charge);
     chars.push_back({box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft});
   }
 

@@ -1,6 +1,7 @@
 #include "graphics/codecs/decode_image.h"
 
 #include <random>
+#include <utility>
 
 #include "support/images.h"
 

@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <cmath>
+
 #include "base/limits.h"
+#include "graphics/codecs/decoders.h"
+#include "graphics/codecs/write_image.h"
+#include "raster/image_scaler.h"
 #include "support/images.h"
 
 namespace inkvale::test {
@@ -68,11 +74,87 @@ TEST(JpegDecoder, KeepsAPictureWhoseEndIsDamaged) {
 
 TEST(JpegDecoder, RefusesWhatItCannotShowOrAfford) {
   EXPECT_EQ(DecodeError(Progressive(8, 2, 1)), XErrJpegComponents);
-  EXPECT_EQ(DecodeError(Progressive(20000, 1, 1)), XErrJpegPixels);
-  // The pixels would fit, but not the coefficients.
+  // The pixels would fit at a smaller scale or at full size, but not the coefficients, which a
+  // progressive image keeps for every pixel of the file.
+  EXPECT_EQ(DecodeError(Progressive(20000, 1, 1)), XErrJpegDecode);
   EXPECT_EQ(DecodeError(Progressive(9000, 3, 1)), XErrJpegDecode);
   EXPECT_EQ(DecodeError(Progressive(8, 1, kMaxJpegScans)), 0);
   EXPECT_EQ(DecodeError(Progressive(8, 1, kMaxJpegScans + 1)), XErrJpegDecode);
+}
+
+/// 256 pixels square at 96 dpi: smooth shading, and a hard vertical edge at x = 100.
+std::string EdgeJpeg() {
+  XPixmap pixmap(&GetDeviceRgb(), 256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* pixel = pixmap.Row(y) + 4 * x;
+      pixel[0] = x < 100 ? 30 : 220;
+      pixel[1] = static_cast<uint8_t>(y);
+      pixel[2] = static_cast<uint8_t>(128 + 100 * std::sin(x / 20.0 + y / 30.0));
+      pixel[3] = 255;
+    }
+  }
+  const XBytes file = EncodeJpegToMemory({pixmap, 95});
+  return {file.begin(), file.end()};
+}
+
+TEST(JpegDecoder, DecodesAtTheScaleThatTheDeviceShows) {
+  const std::string file = EdgeJpeg();
+  const struct {
+    double scale;
+    int64_t maxBytes;
+    int width;
+  } cases[] = {
+      {0, kMaxImageBytes, 256},
+      {1, kMaxImageBytes, 256},
+      {0.51, kMaxImageBytes, 256},
+      {0.5, kMaxImageBytes, 128},
+      {0.26, kMaxImageBytes, 128},
+      {0.25, kMaxImageBytes, 64},
+      {0.01, kMaxImageBytes, 32},
+      {0, 256 * 256 * 4, 256},
+      {0, 256 * 256 * 4 - 1, 128},
+      {2, 64 * 64 * 4, 64},
+      {0, 16, 32},
+  };
+  for (const auto& c : cases) {
+    const XDecodedImage image =
+        DecodeJpegImage(AsBytes(file), {.scale = {c.scale, c.scale}, .maxBytes = c.maxBytes});
+    EXPECT_EQ(image.pixmap.Width(), c.width) << &c - cases;
+    EXPECT_EQ(image.pixmap.Height(), c.width) << &c - cases;
+    EXPECT_EQ(image.isReduced, c.width < 256) << &c - cases;
+    // The image keeps its size on the page.
+    EXPECT_DOUBLE_EQ(image.pixmap.Resolution().x, 96.0 * c.width / 256) << &c - cases;
+  }
+}
+
+TEST(JpegDecoder, ReducedDecodingDiffersLittleFromScalingTheWholeImage) {
+  const std::string file = EdgeJpeg();
+  const XPixmap whole = DecodeJpegImage(AsBytes(file)).pixmap;
+  for (const int reduction : {2, 4, 8}) {
+    const double scale = 1.0 / reduction;
+    const XPixmap reduced = DecodeJpegImage(AsBytes(file), {.scale = {scale, scale}}).pixmap;
+    const int side = 256 / reduction;
+    const XPixmap scaled = ScalePixmap(whole, {0, 0}, {double(side), double(side)}).value();
+    ASSERT_EQ(reduced.Width(), side);
+    int largest = 0, largestAtEdge = 0;
+    double total = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < 4 * side; ++x) {
+        const int difference = reduced.Row(y)[x] - scaled.Row(y)[x];
+        const bool atEdge = std::abs((x / 4 + 0.5) * reduction - 100) < 1.5 * reduction;
+        int& bound = atEdge ? largestAtEdge : largest;
+        bound = std::max(bound, std::abs(difference));
+        total += difference;
+      }
+    }
+    // A few levels, from the two filters. At the edge the cubic filter rings where the transform
+    // averages; a shift by half a pixel would differ there by half the edge's 190 levels, and a
+    // shift by a row would move the mean.
+    EXPECT_LE(largest, 4) << reduction;
+    EXPECT_LE(largestAtEdge, 32) << reduction;
+    EXPECT_LE(std::abs(total / (4.0 * side * side)), 0.25) << reduction;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(JpegXrDecoder, ReadsGrayAndWideSamples) {
 
 TEST(JpegXrDecoder, AgreesWithJxrlibOnAPhotograph) {
   const auto path = FindTestData("images/photo.jxr");
-  if (!path) GTEST_SKIP();
+  if (!path) GTEST_SKIP() << "needs images/photo.jxr under INKVALE_TEST_DATA";
   const XPixmap expected = DecodeWithJxrlib(*path);
   const XPixmap pixmap = Decode(ReadFile(*path));
   ASSERT_EQ(pixmap.Width(), expected.Width());
@@ -49,7 +49,7 @@ TEST(JpegXrDecoder, AgreesWithJxrlibOnAPhotograph) {
 
 TEST(JpegXrDecoder, LosesOnlyTheImageToDamage) {
   const auto path = FindTestData("images/photo.jxr");
-  if (!path) GTEST_SKIP();
+  if (!path) GTEST_SKIP() << "needs images/photo.jxr under INKVALE_TEST_DATA";
   const std::string intact = ReadFile(*path);
   const size_t codestream = intact.find("WMPHOTO");
   std::mt19937 random(1);

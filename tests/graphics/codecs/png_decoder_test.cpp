@@ -32,7 +32,7 @@ std::string Idat(const std::string& rows) { return Chunk("IDAT", Deflate(rows));
 
 TEST(PngDecoder, AgreesWithLibpngOnTheConformanceImages) {
   const auto folder = FindTestData("images/pngsuite");
-  if (!folder) GTEST_SKIP();
+  if (!folder) GTEST_SKIP() << "needs images/pngsuite under INKVALE_TEST_DATA";
   for (const std::string& name : ListFolder(*folder)) {
     if (!name.ends_with(".png")) continue;
     SCOPED_TRACE(name);

@@ -1,5 +1,7 @@
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <map>
 
 #include "support/images.h"
@@ -72,6 +74,42 @@ TEST(TiffDecoder, RefusesWhatItCannotAfford) {
     EXPECT_EQ(DecodeError(Tiff(tags)), XErrPixmapAlloc);
   }
   EXPECT_FALSE(DecodeImage(AsBytes(Tiff({{TIFFTAG_COMPRESSION, COMPRESSION_JBIG}}))));
+}
+
+/// An RGB image of 5 by 3 pixels, written by libtiff with `compression`.
+std::string CompressedTiff(uint16_t compression) {
+  const XScratchFolder folder;
+  const std::string path = folder / "image.tiff";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  EXPECT_TRUE(tiff);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 5);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_WEBP) TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
+  for (uint32_t y = 0; y < 3; ++y) {
+    uint8_t row[15];
+    for (int x = 0; x < 5; ++x) {
+      const XSamples pixel = RgbPattern(x, y);
+      std::copy_n(pixel.begin(), 3, row + 3 * x);
+    }
+    EXPECT_EQ(TIFFWriteScanline(tiff, row, y, 0), 1);
+  }
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+TEST(TiffDecoder, ReadsEveryCompressionWhoseLibraryStaysWithinBounds) {
+  for (const uint16_t compression : {COMPRESSION_ZSTD, COMPRESSION_LZMA, COMPRESSION_WEBP}) {
+    ASSERT_TRUE(TIFFIsCODECConfigured(compression)) << compression;
+    const std::string file = CompressedTiff(compression);
+    EXPECT_TRUE(HasPixels(Decode(file), RgbPattern)) << compression;
+  }
 }
 
 TEST(TiffDecoder, LeavesTheHostsHandlersAlone) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "graphics/codecs/tiff_writer.h"
 #include "support/images.h"

@@ -1,5 +1,7 @@
 #include "graphics/colour/convert_pixmap.h"
 
+#include <utility>
+
 #include "graphics/colour/icc_color_space.h"
 #include "platform/resources.h"
 #include "support/images.h"
@@ -49,8 +51,11 @@ TEST(ConvertPixmap, GivesCmykPixelsTheColorsOfThePressProfile) {
     const auto byte = [&](int k) { return static_cast<int>(color[k] * 255 + 0.5); };
     return XSamples{byte(0), byte(1), byte(2), 255};
   };
-  // Pixels go through a table, which rounds the corner where a colour leaves sRGB.
-  EXPECT_TRUE(HasPixels(rgb, exact, 12));
+  // Pixels and colours take one route, in double precision, rounded to the nearest byte.
+  EXPECT_TRUE(HasPixels(rgb, exact));
+  // Paper is white either way.
+  const XColorValues paper = press.ConvertColor({}, GetDeviceRgb());
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<int>(paper[k] * 255 + 0.5), 255) << k;
 }
 
 }  // namespace

@@ -94,5 +94,19 @@ TEST(IccColorSpace, TakesComponentsAsRgbWithoutAProfile) {
   EXPECT_EQ(hostErrors, 0);
 }
 
+TEST(IccColorSpace, TakesAColourSpaceThatNamesNoneAsNoProfile) {
+  const XHandle<cmsToneCurve, cmsFreeToneCurve> linear(cmsBuildGamma(nullptr, 1));
+  XBytes gray = Save(XProfile(cmsCreateGrayProfile(cmsD50_xyY(), linear.get())));
+  // The colour space field of the header, big-endian at byte 16.
+  constexpr size_t kColorSpaceField = 16;
+  for (const uint32_t field : {0xFFFFFFFFu, 0x80000000u}) {
+    for (int i = 0; i < 4; ++i)
+      gray[kColorSpaceField + i] = static_cast<uint8_t>(field >> 8 * (3 - i));
+    const XICCBasedColorspace space(gray);
+    EXPECT_EQ(space.ComponentCount(), 3);
+    ExpectRgb(space, {0.2, 0.4, 0.6}, {0.2, 0.4, 0.6});
+  }
+}
+
 }  // namespace
 }  // namespace inkvale

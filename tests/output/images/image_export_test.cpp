@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <tiffio.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -54,6 +59,21 @@ TEST(ImageExtraction, WritesEachDrawnImageOnceUnderItsFirstPage) {
   EXPECT_EQ(glass.pixels[3], 128);
 }
 
+TEST(ImageExtraction, PassesOverAnImageThatCannotBeWritten) {
+  // JPEG has no room for a side beyond 65,500 pixels.
+  const auto use = [](const string& name) {
+    return FilledWith(ImageBrush("ImageSource='" + name + "'"));
+  };
+  XConversion conversion(
+      XTestPackage()
+          .AddStandardParts()
+          .AddPart("wide.png", MakePng(65'501, 1, [](int, int) { return XRgba{}; }))
+          .AddPage(use("/wide.png") + use("/Quad.png"))
+          .AddPage(use("/Glass.png")));
+  EXPECT_EQ(conversion.Run(XModeExtractJpeg), XErrOutputOpen);
+  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_2.jpg", "doc_Page_2_1.jpg"));
+}
+
 TEST(ImageExtraction, EachModeHasItsFormat) {
   const std::pair<int, int> cases[] = {{4, 0}, {5, 1}, {6, 2}, {7, 4}, {8, 3}, {11, 5}};
   for (const auto& [mode, format] : cases) {
@@ -85,6 +105,29 @@ TEST(PageImages, AreNumberedRatherThanOverwritten) {
   }
   EXPECT_THAT(conversion.Outputs(),
               ElementsAre("doc_Page_1 1.png", "doc_Page_1 2.png", "doc_Page_1.png"));
+}
+
+TEST(PageImages, AreNamedAfterTheInputWithoutItsLastExtension) {
+  const struct {
+    std::string input;  // a name in the conversion's folder
+    bool relative;      // given without its folder, from the current directory
+    std::string output;
+  } cases[] = {{"doc.xps", true, "doc_Page_1.png"},   {"doc.xps", false, "doc_Page_1.png"},
+               {"a.b.xps", true, "a.b_Page_1.png"},   {"a.b.xps", false, "a.b_Page_1.png"},
+               {"report", true, "report_Page_1.png"}, {"report", false, "report_Page_1.png"}};
+  const std::filesystem::path start = std::filesystem::current_path();
+  for (const auto& [input, relative, output] : cases) {
+    XConversion conversion(PackageOf(""));
+    const std::filesystem::path folder = std::filesystem::path(conversion.Input()).parent_path();
+    std::filesystem::rename(conversion.Input(), folder / input);
+    const std::wstring path = ToWide(relative ? std::filesystem::path(input) : folder / input);
+    conversion.args.inputPath = path.c_str();
+    std::filesystem::current_path(folder);
+    const int result = conversion.Run(XModePageImages);
+    std::filesystem::current_path(start);
+    EXPECT_EQ(result, 0) << input;
+    EXPECT_THAT(conversion.Outputs(), ElementsAre(output)) << input << (relative ? " alone" : "");
+  }
 }
 
 TEST(PageImages, AMultiPageTiffIsWholeHoweverTheRunEnds) {

@@ -15,10 +15,11 @@ using testing::Not;
 class PdfExport : public testing::Test {
  protected:
   /// Exports at 96 dpi, where a point is a unit of the page.
-  void Export(const XTestPackage& package, const std::function<void(XExportArgs&)>& adjust = {}) {
+  void Export(const XTestPackage& package, const std::function<void(XExportArgs&)>& adjust = {},
+              int result = 0) {
     conversion_.emplace(package);
     if (adjust) adjust(conversion_->args);
-    ASSERT_EQ(conversion_->Run(XModePdf), 0);
+    ASSERT_EQ(conversion_->Run(XModePdf), result);
     EXPECT_TRUE(IsValidPdf(Pdf()));
     EXPECT_THAT(conversion_->Outputs(), testing::ElementsAre("doc.pdf"));
   }
@@ -60,6 +61,27 @@ TEST_F(PdfExport, DestinationsLinksAndBookmarksHoldInARangeOfMixedSizes) {
   EXPECT_THAT(ReadFile(Pdf()), AllOf(HasSubstr("/Rect [10 280 30 260]"), HasSubstr("/D (Placed)")));
   EXPECT_EQ(Ask("pdftohtml -xml -stdout", "grep '<item'"),
             "<item>A</item>\n<item page=\"2\">B</item>\n<item page=\"1\">C</item>\n");
+}
+
+TEST_F(PdfExport, KeepsThePlaceOfAFailedPageForItsNamesLinksAndBookmarks) {
+  Export(XTestPackage()
+             .AddPage("<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='#Three'/>", 100, 200)
+             .AddPage("", 300, 300, {"Two"})
+             .AddPage("<Path Data='M30,40 H50 V60' Name='Three'/>", 100, 500, {"Three"})
+             .AddPart("Pages/2.fpage", "<FixedPage")
+             .SetOutline(Entry("B", "Two") + Entry("C", "Three"))
+             .SetCoreProperties("<dc:title>T</dc:title>"),
+         {}, XErrXmlSyntax);
+  // The failed page has no size of its own, and takes the one of the page before it.
+  EXPECT_THAT(
+      Ask("pdfinfo -l 3"),
+      AllOf(HasSubstr("Pages: 3\n"), HasSubstr("Title: T\n"), HasSubstr("1 size: 100 x 200"),
+            HasSubstr("2 size: 100 x 200"), HasSubstr("3 size: 100 x 500")));
+  EXPECT_EQ(Ask("pdfinfo -dests", "tail -n +2"),
+            " 2 [ XYZ 0 200 null ] \"Two\"\n 3 [ XYZ 30 460 null ] \"Three\"\n");
+  EXPECT_EQ(Ask("pdftohtml -xml -stdout", "grep '<item'"),
+            "<item page=\"2\">B</item>\n<item page=\"3\">C</item>\n");
+  EXPECT_THAT(ReadFile(Pdf()), HasSubstr("/D (Three)"));
 }
 
 TEST_F(PdfExport, HasItsInformationEvenWhenTheOutlineIsDamaged) {
@@ -205,9 +227,18 @@ TEST(PdfFile, RefusesASmallPageThatCairoWouldMakeHuge) {
 }
 
 TEST(PdfFile, IsNotMadeWithoutAPage) {
+  XConversion conversion(XTestPackage().AddPage(""));
+  conversion.args.pageRangeKind = XRangeFirstToLast;
+  conversion.args.firstPage = 2;
+  EXPECT_EQ(conversion.Run(XModePdf), 0);
+  EXPECT_TRUE(conversion.Outputs().empty());
+}
+
+TEST(PdfFile, OfOnlyAFailedPageHasThatPageBlank) {
   XConversion conversion(XTestPackage().AddPage("").AddPart("Pages/1.fpage", "<Canvas/>"));
   EXPECT_EQ(conversion.Run(XModePdf), XErrNotFixedPage);
-  EXPECT_TRUE(conversion.Outputs().empty());
+  EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+  EXPECT_THAT(RunCommand("pdfinfo " + conversion.Pdf()).output, ContainsRegex("Pages: +1\n"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/numbers.h"
 #include "output/pdf/structure/pdf_rewriter.h"

@@ -76,6 +76,18 @@ TEST(TextExport, WritesEitherEncodingWithItsMark) {
   EXPECT_EQ(ReadFile(conversion.TextFile()), string("\xFF\xFE\xE9\0\x3D\xD8\0\xDE\r\0\n\0", 12));
 }
 
+TEST(TextExport, WritesALoneSurrogateAsAReplacementInEitherEncoding) {
+  // Each reference stands alone; the last two make a pair, which is a character.
+  XConversion conversion(PackageOf(Glyphs("a&#xD800;b&#xDC00;&#xD83D;&#xDE00;")));
+  ASSERT_EQ(conversion.Run(XModeTextUtf8), 0);
+  EXPECT_EQ(ReadFile(conversion.TextFile()), "\uFEFFa\uFFFDb\uFFFD😀\r\n");
+  ASSERT_EQ(conversion.Run(XModeTextUtf16), 0);
+  EXPECT_EQ(ReadFile(conversion.TextFile()), string("\xFF\xFE"
+                                                    "a\0\xFD\xFF"
+                                                    "b\0\xFD\xFF\x3D\xD8\0\xDE\r\0\n\0",
+                                                    18));
+}
+
 TEST(TextExport, ReadsNoImage) {
   XConversion conversion(PackageOf(FilledWith(ImageBrush("ImageSource='/gone'"))));
   testing::internal::CaptureStdout();

@@ -1,6 +1,7 @@
 #include "output/pdf/structure/pdf_syntax.h"
 
 #include <charconv>
+#include <system_error>
 
 #include "base/ascii.h"
 
