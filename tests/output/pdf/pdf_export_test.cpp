@@ -166,6 +166,43 @@ TEST_F(PdfExport, KeepsTheTextOfAFontThatCairoCannotSubset) {
   }
 }
 
+/// The centres of the dark runs along a row, in pixels.
+std::vector<double> FindStems(const XPicture& picture, int row) {
+  std::vector<double> centres;
+  double ink = 0;
+  double moment = 0;
+  for (int x = 0; x <= picture.width; ++x) {
+    const double dark = x < picture.width ? 255 - picture.At(x, row)[0] : 0;
+    if (dark > 0) {
+      ink += dark;
+      moment += dark * (x + 0.5);
+    } else if (ink > 0) {
+      centres.push_back(moment / ink);
+      ink = moment = 0;
+    }
+  }
+  return centres;
+}
+
+TEST_F(PdfExport, PutsEachGlyphOfALongLineOfLargeTypeWhereThePageDoes) {
+  // Each "l" is a stem; the markup gives every advance, in hundredths of the em.
+  constexpr int kCount = 60;
+  constexpr double kSize = 90;
+  constexpr double kAdvance = 27.8;
+  constexpr double kOriginX = 10;
+  const string indices = Series(kCount, [](int) { return ",27.8;"; });
+  Export(PackageOf(Glyphs(Repeat("l", kCount), kOriginX, 100,
+                          "FontRenderingEmSize='90' Indices='" + indices + "'"),
+                   1700, 120));
+  const std::vector<double> stems = FindStems(ShowPdf(Pdf()), 60);
+  ASSERT_EQ(stems.size(), kCount);
+  for (int i = 1; i < kCount; ++i) {
+    EXPECT_NEAR(stems[i] - stems[0], i * kAdvance / 100 * kSize, 1) << i;
+  }
+  EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output,
+              HasSubstr(Repeat("l", kCount) + "\n"));
+}
+
 double CountInk(const XPicture& picture) {
   double ink = 0;
   for (int y = 0; y < picture.height; ++y) {

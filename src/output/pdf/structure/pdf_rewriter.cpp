@@ -1,11 +1,13 @@
 #include "output/pdf/structure/pdf_rewriter.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
+#include "output/pdf/structure/font_widths.h"
 #include "output/pdf/structure/named_destinations.h"
 #include "output/pdf/structure/outline_objects.h"
 #include "output/pdf/structure/pdf_reader.h"
@@ -23,6 +25,11 @@ constexpr std::string_view kDefaultInfo =
 
 bool IsResourceDictionary(std::string_view text) {
   return TakePdfKeyword(text, "<<") && TakePdfKeyword(text, "/ExtGState");
+}
+
+bool IsFontDictionary(std::string_view text) {
+  return TakePdfKeyword(text, "<<") && TakePdfKeyword(text, "/Type") &&
+         TakePdfKeyword(text, "/Font");
 }
 
 class XPdfRewriter {
@@ -60,6 +67,8 @@ class XPdfRewriter {
         WritePage(pagesDone++);
       } else if (IsResourceDictionary(reader_.PeekObject(object))) {
         WriteResources(object);
+      } else if (IsFontDictionary(reader_.PeekObject(object))) {
+        WriteFont(object);
       } else if (object != reader_.Catalog() && object != reader_.Info()) {
         reader_.CopyObject(object, writer_);
       }
@@ -82,6 +91,55 @@ class XPdfRewriter {
       if (names.insert(name).second) writer_.Write(" ", name, " ", value);
     }
     writer_.Write(" >>", std::string_view(entries.end(), dictionary.end()), "\n");
+    writer_.EndObject();
+  }
+
+  /// A TrueType font gets the exact widths of its glyphs, as its program has them.
+  void WriteFont(XPdfRef object) {
+    std::string_view text = reader_.ReadObject(object);
+    const std::string dictionary(TakePdfValue(text));
+    const std::string_view subtype = FindPdfEntry(dictionary, "/Subtype");
+    const bool isSimple = subtype == "/TrueType";
+    const std::string_view widths = FindPdfEntry(dictionary, isSimple ? "/Widths" : "/W");
+    const std::string_view descriptor = FindPdfEntry(dictionary, "/FontDescriptor");
+    // A composite font's codes must be its glyphs; a simple font's, those of the Windows encoding.
+    const bool isKnownEncoding =
+        isSimple ? FindPdfEntry(dictionary, "/Encoding") == "/WinAnsiEncoding"
+                 : subtype == "/CIDFontType2" && FindPdfEntry(dictionary, "/CIDToGIDMap").empty();
+    if (!isKnownEncoding || widths.empty() || descriptor.empty()) {
+      return reader_.CopyObject(object, writer_);
+    }
+    const XPdfRef program =
+        ReadPdfRef(FindPdfEntry(reader_.ReadObject(ReadPdfRef(descriptor)), "/FontFile2"));
+    const XTrueTypeWidths exact(program ? reader_.ReadStream(program) : std::string());
+    if (exact.GlyphCount() == 0) return reader_.CopyObject(object, writer_);
+
+    writer_.BeginObject(object);
+    writer_.Write(std::string_view(dictionary.data(), widths.data()), "[");
+    if (isSimple) {
+      std::string_view written = widths.substr(1);
+      for (size_t code = ReadPdfNumber(FindPdfEntry(dictionary, "/FirstChar"));
+           !TakePdfKeyword(written, "]"); ++code) {
+        const std::string_view width = TakePdfToken(written);
+        // A code that shows no glyph keeps its 0.
+        const std::optional<double> glyphWidth = exact.ByWinAnsiCode(code);
+        if (width != "0" && glyphWidth) {
+          writer_.Write(" ", *glyphWidth);
+        } else {
+          writer_.Write(" ", width);
+        }
+      }
+    } else {
+      writer_.Write("0 [");
+      for (size_t glyph = 0; glyph < exact.GlyphCount(); ++glyph) {
+        writer_.Write(" ", exact.ByGlyph(glyph));
+      }
+      writer_.Write(" ]");
+    }
+    writer_.Write(
+        " ]",
+        std::string_view(widths.data() + widths.size(), dictionary.data() + dictionary.size()),
+        "\n");
     writer_.EndObject();
   }
 
