@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <iterator>
+#include <sstream>
+
 #include "base/bytes.h"
 #include "support/picture.h"
 
@@ -61,6 +64,35 @@ TEST_F(PdfExport, DestinationsLinksAndBookmarksHoldInARangeOfMixedSizes) {
   EXPECT_THAT(ReadFile(Pdf()), AllOf(HasSubstr("/Rect [10 280 30 260]"), HasSubstr("/D (Placed)")));
   EXPECT_EQ(Ask("pdftohtml -xml -stdout", "grep '<item'"),
             "<item>A</item>\n<item page=\"2\">B</item>\n<item page=\"1\">C</item>\n");
+}
+
+TEST_F(PdfExport, LeadsLinksAndBookmarksThatNameAPageToItsTop) {
+  // A fragment that names a target still leads there; any other is of no account.
+  const string links =
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='3.fpage'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Nowhere'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Placed'/>";
+  Export(XTestPackage()
+             .AddPage(links, 100, 100, {"Unused"})
+             .AddPage("", 100, 200)
+             .AddPage("<Path Data='M30,40 H50 V60' Name='Placed'/>", 100, 300, {"Placed"})
+             .SetOutline("<OutlineEntry Description='A' OutlineTarget='Pages/2.fpage'/>"
+                         "<OutlineEntry Description='B' OutlineTarget='Pages/3.fpage#x'/>"));
+  // Each /Dest as "page object, top", in the order of the file.
+  const string dests = RunCommand("qpdf --qdf --object-streams=disable " + Pdf() +
+                                  " - | grep -a -A5 '/Dest \\[' | awk '/ 0 R$/ { p = $1 } "
+                                  "/XYZ/ { getline; getline; printf \"%s,%s \", p, $1 }'")
+                           .output;
+  // The links to pages 2 and 3, then the bookmarks to them: each leads to the top of its page.
+  std::istringstream items(dests);
+  const std::vector<string> found{std::istream_iterator<string>(items), {}};
+  ASSERT_EQ(found.size(), 4);
+  const string page2 = found[0].substr(0, found[0].find(',')),
+               page3 = found[1].substr(0, found[1].find(','));
+  EXPECT_NE(page2, page3);
+  EXPECT_THAT(found,
+              testing::ElementsAre(page2 + ",200", page3 + ",300", page2 + ",200", page3 + ",300"));
+  EXPECT_THAT(RunCommand("qpdf --qdf " + Pdf() + " - | grep -ac '/D (Placed)'").output, "1\n");
 }
 
 TEST_F(PdfExport, KeepsThePlaceOfAFailedPageForItsNamesLinksAndBookmarks) {

@@ -65,9 +65,12 @@ class XPdfRewriter {
     for (const XPdfRef object : reader_.Objects()) {
       if (pagesDone < pages_.size() && object == pages_[pagesDone]) {
         WritePage(pagesDone++);
-      } else if (IsResourceDictionary(reader_.PeekObject(object))) {
+        continue;
+      }
+      const std::string_view start = reader_.PeekObject(object);
+      if (IsResourceDictionary(start)) {
         WriteResources(object);
-      } else if (IsFontDictionary(reader_.PeekObject(object))) {
+      } else if (IsFontDictionary(start)) {
         WriteFont(object);
       } else if (object != reader_.Catalog() && object != reader_.Info()) {
         reader_.CopyObject(object, writer_);
@@ -150,24 +153,46 @@ class XPdfRewriter {
 
     std::vector<XPdfRef> annotations;
     annotations.reserve(page.links.size());
-    for (const XPdfLink& link : page.links) annotations.push_back(WriteLink(link, page.height));
+    for (const XPdfLink& link : page.links) {
+      if (const auto annotation = WriteLink(link, page.height)) annotations.push_back(*annotation);
+    }
     WritePageObject(object, annotations);
     for (const XPdfDestination& destination : page.destinations) {
       destinations_.Write(destination.name, MakeView(index, destination.point));
     }
   }
 
-  XPdfRef WriteLink(const XPdfLink& link, double pageHeight) {
+  /// None for a link to a page that the PDF does not have.
+  std::optional<XPdfRef> WriteLink(const XPdfLink& link, double pageHeight) {
+    std::optional<XPdfView> view;
+    if (link.action == XPdfLink::Action::GoToPlace) {
+      view = FindView(link.place);
+      if (!view) return std::nullopt;
+    }
     const XPdfRef annotation = writer_.BeginNewObject();
     const XRect& box = link.box;
     writer_.Write("<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n/Rect [", box.x0, " ",
                   pageHeight - box.y0, " ", box.x1, " ", pageHeight - box.y1, "]\n");
-    if (link.action == XPdfLink::Action::GoToName) {
-      writer_.Write("/A <</D ", XPdfLiteral{link.target}, "\n/S /GoTo\n>>\n>>\n");
-    } else {
-      writer_.Write("/A <</URI ", XPdfLiteral{link.target}, "\n/S /URI\n>>>>\n");
+    if (view) {
+      writer_.Write("/Dest ", *view, "\n>>\n");
+      writer_.EndObject();
+      return annotation;
     }
+    XPdfRef& action = actions_[link.actionIndex];
+    const bool isNew = !action;
+    if (isNew) action = writer_.NewObject();
+    writer_.Write("/A ", action, "\n>>\n");
     writer_.EndObject();
+    if (isNew) {
+      const XPdfTextAction& text = structure_.Actions()[link.actionIndex];
+      writer_.BeginObject(action);
+      if (text.action == XPdfLink::Action::GoToName) {
+        writer_.Write("<</D ", XPdfLiteral{text.text}, "\n/S /GoTo\n>>\n");
+      } else {
+        writer_.Write("<</URI ", XPdfLiteral{text.text}, "\n/S /URI\n>>\n");
+      }
+      writer_.EndObject();
+    }
     return annotation;
   }
 
@@ -219,7 +244,11 @@ class XPdfRewriter {
 
   std::optional<XPdfView> FindView(const XPdfOutlineItem& item) const {
     if (const auto named = destinations_.Find(item.destinationName)) return named;
-    const auto [pageIndex, point] = item.place;
+    return FindView(item.place);
+  }
+
+  std::optional<XPdfView> FindView(const XPdfPlace& place) const {
+    const auto [pageIndex, point] = place;
     if (pageIndex < 0 || pageIndex >= std::ssize(structure_.Pages())) return std::nullopt;
     return MakeView(pageIndex, point);
   }
@@ -234,6 +263,8 @@ class XPdfRewriter {
   XPdfNamedDestinations destinations_{writer_};
   XPdfRef pageTree_;
   std::vector<XPdfRef> pages_;
+  /// By action of the structure; none until the first link that uses it is written.
+  std::vector<XPdfRef> actions_ = std::vector<XPdfRef>(structure_.Actions().size());
 };
 
 }  // namespace
