@@ -129,7 +129,9 @@ class XDocumentContext::PackageLoader {
     if (!isNew) return;
     namesCharge_.Grow(ChargeOfName(*name));
     ReserveOneMore(context_.pages_, context_.pagesCharge_);
-    context_.namesCharge_.Grow(HeapBytesOf(*name));
+    // The name, and a node of the index.
+    context_.namesCharge_.Grow(HeapBytesOf(*name) + kHashNodeBytes +
+                               int64_t{sizeof(std::pair<std::string_view, const XPage*>)});
     context_.pages_.push_back(
         {.name = *name,
          .index = context_.PageCount(),
@@ -182,6 +184,7 @@ void XDocumentContext::Open(const std::string& path) {
   }
   errors.Try([&] {
     for (const XPage& page : pages_) {
+      pagesByName_.emplace(page.name, &page);
       for (const XLinkTarget& target : page.targets) targetsByName_.emplace(target.name, &target);
     }
   });
@@ -196,6 +199,11 @@ XZipArchive& XDocumentContext::Archive() {
 const XLinkTarget* XDocumentContext::FindLinkTarget(std::string_view name) const {
   const auto found = targetsByName_.find(name);
   return found == targetsByName_.end() ? nullptr : found->second;
+}
+
+const XPage* XDocumentContext::FindPage(std::string_view partName) const {
+  const auto found = pagesByName_.find(partName);
+  return found == pagesByName_.end() ? nullptr : found->second;
 }
 
 XXmlDocument XDocumentContext::ReadStructurePart(std::string_view name) {

@@ -38,6 +38,8 @@ class XDocumentContext {
 
   /// The first target of exactly that name in the document, or null.
   const XLinkTarget* FindLinkTarget(std::string_view name) const;
+  /// The page of exactly that part name, or null.
+  const XPage* FindPage(std::string_view partName) const;
 
   /// Parses a part that describes the document, and counts it against kMaxStructureBytes.
   XXmlDocument ReadStructurePart(std::string_view name);
@@ -52,10 +54,11 @@ class XDocumentContext {
   std::vector<XPage> pages_;
   /// Points into pages_, which does not change once it is loaded.
   std::unordered_map<std::string_view, const XLinkTarget*> targetsByName_;
+  std::unordered_map<std::string_view, const XPage*> pagesByName_;
   // A FixedDocument of a few megabytes can list millions of pages and targets.
   XMemoryCharge documentsCharge_;
   XMemoryCharge pagesCharge_;
-  /// The names of pages and targets, and the index of targets.
+  /// The names of pages and targets, and the indices of both.
   XMemoryCharge namesCharge_;
   size_t structureBytes_ = 0;
 };

@@ -11,13 +11,13 @@ XDestination MakeLinkDestination(const XDocumentContext& document, std::string_v
 
   const std::string resolved = ResolveUri(baseUri, uri);
   std::string_view fragment = resolved;
-  TakeField(fragment, '#');
-  XNamedDestination destination{{}, std::string(fragment)};
+  const std::string_view partName = TakeField(fragment, '#');
   if (const XLinkTarget* target = document.FindLinkTarget(fragment)) {
-    destination.pageIndex = target->pageIndex;
-    destination.bounds = target->bounds;
+    return XNamedDestination{{target->pageIndex, target->bounds}, std::string(fragment)};
   }
-  return destination;
+  // A link to a page leads to its top, whatever else its fragment says.
+  if (const XPage* page = document.FindPage(partName)) return XGotoDestination{page->index};
+  return XNamedDestination{{}, std::string(fragment)};
 }
 
 }  // namespace inkvale

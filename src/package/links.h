@@ -8,8 +8,9 @@
 
 namespace inkvale {
 
-/// An absolute URI leads out of the document. Any other leads to the name in its fragment, which
-/// may be empty or unknown.
+/// An absolute URI leads out of the document. Any other leads to the link target that its fragment
+/// names; failing that, to the top of the page part that it names; failing that, to the name in its
+/// fragment, which may be empty or unknown.
 XDestination MakeLinkDestination(const XDocumentContext& document, std::string_view baseUri,
                                  std::string_view uri);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numbers.h"
+#include "package/uri.h"
 
 namespace inkvale {
 namespace {
@@ -15,19 +16,25 @@ const XXmlNode* FindDocumentOutline(const XXmlNode* node) {
   return node && node->name == "DocumentOutline" ? node : nullptr;
 }
 
-XNamedDestination ReadOutlineTarget(const XDocumentContext& document, const XXmlNode& entry) {
+XNamedDestination ReadOutlineTarget(const XDocumentContext& document, std::string_view baseUri,
+                                    const XXmlNode& entry) {
   const std::optional<std::string_view> uri = entry.FindAttribute("OutlineTarget");
   if (!uri) return {};
   const std::string_view fragment = uri->substr(uri->rfind('#') + 1);
   if (const XLinkTarget* target = document.FindLinkTarget(fragment)) {
     return {{target->pageIndex, target->bounds}, target->name};
   }
+  // An entry that names a page leads to its top, whatever else its fragment says.
+  if (!IsAbsoluteUri(*uri)) {
+    const std::string resolved = ResolveUri(baseUri, uri->substr(0, uri->find('#')));
+    if (const XPage* page = document.FindPage(resolved)) return {{page->index}};
+  }
   const bool isPageNumber = !fragment.empty() && IsDigit(fragment.front());
   return {{isPageNumber ? std::max(ReadInteger(fragment), 1) - 1 : 0}};
 }
 
-void ReadOutlineEntries(const XDocumentContext& document, const XXmlNode& outline,
-                        std::vector<XOutlineNode>& nodes) {
+void ReadOutlineEntries(const XDocumentContext& document, std::string_view baseUri,
+                        const XXmlNode& outline, std::vector<XOutlineNode>& nodes) {
   std::optional<int> previousLevel;
   int depth = 0;
   for (const XXmlNode& entry : outline.Children()) {
@@ -38,7 +45,7 @@ void ReadOutlineEntries(const XDocumentContext& document, const XXmlNode& outlin
     if (level >= 1) depth = std::min(depth, level - 1);
     if (previousLevel && *previousLevel < level) ++depth;
     previousLevel = level;
-    nodes.push_back({std::string(*title), depth, ReadOutlineTarget(document, entry)});
+    nodes.push_back({std::string(*title), depth, ReadOutlineTarget(document, baseUri, entry)});
   }
 }
 
@@ -50,7 +57,7 @@ std::vector<XOutlineNode> LoadOutline(XDocumentContext& document) {
     if (fixedDocument.structurePartName.empty()) continue;
     const XXmlDocument structure = document.ReadStructurePart(fixedDocument.structurePartName);
     if (const XXmlNode* outline = FindDocumentOutline(structure.Root())) {
-      ReadOutlineEntries(document, *outline, nodes);
+      ReadOutlineEntries(document, FolderOf(fixedDocument.structurePartName), *outline, nodes);
     }
   }
   return nodes;

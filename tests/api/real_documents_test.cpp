@@ -70,6 +70,18 @@ TEST(RealDocuments, GiveAValidPdfOfAllPagesWithTheirText) {
   });
 }
 
+TEST(RealDocuments, KeepLinesThatMixFontsWholeInThePdf) {
+  const auto folder = FindTestData("documents");
+  if (!folder) GTEST_SKIP() << "needs documents under INKVALE_TEST_DATA";
+  XConversion conversion(ReadFile(*folder / "word-chinese-library-help.xps"));
+  ASSERT_EQ(conversion.Run(XModePdf), 0);
+  // Each heading is an English word and its Chinese translation, in two fonts.
+  const std::string text = RunCommand("pdftotext " + conversion.Pdf() + " -").output;
+  for (const char* line : {"\nNote 注意\n", "\nInstall 安装\n"}) {
+    EXPECT_THAT(text, testing::HasSubstr(line));
+  }
+}
+
 TEST(RealDocuments, LookTheSameAsPixelsAndAsPdf) {
   ForEachDocument([](XConversion& conversion, int pageCount) {
     conversion.args.resolution = 72;

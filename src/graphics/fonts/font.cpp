@@ -19,8 +19,6 @@ constexpr double kSubPixels = 64;
 constexpr double kLargestBitmapSize = 256;
 /// Beyond this scale FreeType's 32-bit coordinates would overflow.
 constexpr double kLargestLoadScale = 16384;
-/// In a font with more glyphs, the face's box stands for each of them.
-constexpr int kMostMeasuredGlyphs = 4096;
 
 constexpr double kBitmapSlant = 0.3f;
 constexpr double kBitmapWeight = 0.04f;
@@ -116,9 +114,7 @@ XFont::XFont(XFreeTypeFace face, XFontStyle style) : face_(std::move(face)), sty
   for (char32_t c = 0; c < latinGlyphs_.size(); ++c) latinGlyphs_[c] = LookUpGlyph(c);
   advances_.assign(face_->num_glyphs, -1);
   pointCounts_.assign(face_->num_glyphs, kNotLoaded);
-  if (face_->num_glyphs <= kMostMeasuredGlyphs) {
-    glyphBoxes_.assign(face_->num_glyphs, XRect::Infinite());
-  }
+  glyphBoxes_.assign(face_->num_glyphs, XRect::Infinite());
 }
 
 void XFont::SelectFontCharmap() {

@@ -95,7 +95,7 @@ class XFont {
   std::vector<float> advances_;
   /// By glyph; a count, kNotLoaded or kDamaged.
   std::vector<int> pointCounts_;
-  /// By glyph; unbounded until it is measured. Empty for a font with very many glyphs.
+  /// By glyph; unbounded until a run first uses the glyph.
   std::vector<XRect> glyphBoxes_;
   XGlyphCache glyphCache_;
 };

@@ -13,6 +13,8 @@ namespace {
 
 /// The lean of simulated italic: the sine of 20 degrees.
 constexpr double kItalicSlant = 0.342;
+/// How much simulated bold widens a glyph, in ems: as much as the page images widen a glyph.
+constexpr double kBoldWeight = 0.04;
 /// FreeType fails on sizes far outside of these, in points; such text is drawn as paths.
 constexpr double kSmallestFontSize = 1e-4;
 constexpr double kLargestFontSize = 8192;
@@ -183,6 +185,7 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
   cairo_font_face_t* face = fonts_.GetFontFace(*text.font);
   if (!face) return false;
   budget_.Spend(pdf_cost::kScaledFont);
+  emSize_ = MatrixExpansion(fontMatrix);
   const cairo_matrix_t cairoMatrix = ToCairo(fontMatrix);
   cairo_set_font_face(Cairo(), face);
   cairo_set_font_matrix(Cairo(), &cairoMatrix);
@@ -209,10 +212,24 @@ void XCairoDrawingContext::EmitGlyphOutlines(const XText& text, const XMatrix& m
   }
 }
 
+/// The font's glyphs stay the text that a reader finds; the weight is a stroke around them, as
+/// wide as a page image widens each glyph. cairo's own emboldening would make an outline font,
+/// which cairo writes differently from one version to the next.
+void XCairoDrawingContext::StrokeBold(const XText& text) {
+  budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(CountOutlinePoints(text)));
+  cairo_save(Cairo());
+  cairo_set_line_width(Cairo(), kBoldWeight * emSize_);
+  cairo_set_line_join(Cairo(), CAIRO_LINE_JOIN_ROUND);
+  cairo_glyph_path(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
+  cairo_stroke(Cairo());
+  cairo_restore(Cairo());
+}
+
 void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const XColor& color) {
   SetSourceColor(color);
   if (SelectFont(text, ToSurface(ctm))) {
     cairo_show_glyphs(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
+    if (text.font->Style().bold) StrokeBold(text);
   } else {
     budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(CountOutlinePoints(text)));
     EmitGlyphOutlines(text, ToSurface(ctm));

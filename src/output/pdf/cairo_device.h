@@ -86,6 +86,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void PaintTile(cairo_surface_t* cell, const XMatrix& placement, const XTile& tile);
   bool SelectFont(const XText& text, const XMatrix& matrix);
   void EmitGlyphOutlines(const XText& text, const XMatrix& matrix);
+  void StrokeBold(const XText& text);
   void CountGroup();
 
   XCairoFonts& fonts_;
@@ -101,8 +102,9 @@ class XCairoDrawingContext final : public XDrawingContext {
   XWorkBudget budget_{kMaxPdfPageOperations, XErrPixmapAlloc};
   /// The open masks, innermost last; null while a mask itself is being drawn.
   std::vector<XCairoPattern> masks_;
-  /// The run that SelectFont has prepared.
+  /// The run that SelectFont has prepared, and the size of its em on the surface.
   std::vector<cairo_glyph_t> glyphs_;
+  double emSize_ = 0;
 };
 
 }  // namespace inkvale

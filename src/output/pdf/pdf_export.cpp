@@ -168,6 +168,9 @@ class XPdfDocument {
         structure_.AddGoToLink(link.bounds, named->name);
       } else if (const auto* address = std::get_if<XURIDestination>(&link.destination)) {
         structure_.AddUriLink(link.bounds, address->uri);
+      } else if (const auto* place = std::get_if<XGotoDestination>(&link.destination)) {
+        structure_.AddGoToLink(link.bounds,
+                               {place->pageIndex - firstPageIndex_, place->bounds.TopLeft()});
       }
     }
   }

@@ -95,9 +95,12 @@ TEST(Font, BoundsCoverEveryGlyphAsItIsDrawn) {
   const XByteView entry = AsBytes(small).subspan(small.find("maxp"));
   small.replace((entry[9] << 16 | entry[10] << 8 | entry[11]) + 4, 2, {'\1', '\0'});
 
-  XFont plain = OpenFont({}, small);
-  const XText run{&plain, kEm, false, false, {{{1000, 2000}, plain.FindGlyph('I'), 'I'}}};
-  EXPECT_EQ(Show(BoundText(run, {})), "1200,506 1404,2001");
+  // The whole font has 6,253 glyphs, and a face box 2.8 ems wide.
+  for (const std::string& file : {small, TestFont()}) {
+    XFont plain = OpenFont({}, file);
+    const XText run{&plain, kEm, false, false, {{{1000, 2000}, plain.FindGlyph('I'), 'I'}}};
+    EXPECT_EQ(Show(BoundText(run, {})), "1200,506 1404,2001");
+  }
 
   XFont styled = OpenFont({true, true}, small);
   const XMatrix matrix = ScaleMatrix(200, -200);

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <iterator>
+#include <sstream>
+
 #include "base/bytes.h"
 #include "support/picture.h"
 
@@ -61,6 +64,35 @@ TEST_F(PdfExport, DestinationsLinksAndBookmarksHoldInARangeOfMixedSizes) {
   EXPECT_THAT(ReadFile(Pdf()), AllOf(HasSubstr("/Rect [10 280 30 260]"), HasSubstr("/D (Placed)")));
   EXPECT_EQ(Ask("pdftohtml -xml -stdout", "grep '<item'"),
             "<item>A</item>\n<item page=\"2\">B</item>\n<item page=\"1\">C</item>\n");
+}
+
+TEST_F(PdfExport, LeadsLinksAndBookmarksThatNameAPageToItsTop) {
+  // A fragment that names a target still leads there; any other is of no account.
+  const string links =
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='3.fpage'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Nowhere'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Placed'/>";
+  Export(XTestPackage()
+             .AddPage(links, 100, 100, {"Unused"})
+             .AddPage("", 100, 200)
+             .AddPage("<Path Data='M30,40 H50 V60' Name='Placed'/>", 100, 300, {"Placed"})
+             .SetOutline("<OutlineEntry Description='A' OutlineTarget='Pages/2.fpage'/>"
+                         "<OutlineEntry Description='B' OutlineTarget='Pages/3.fpage#x'/>"));
+  // Each /Dest as "page object, top", in the order of the file.
+  const string dests = RunCommand("qpdf --qdf --object-streams=disable " + Pdf() +
+                                  " - | grep -a -A5 '/Dest \\[' | awk '/ 0 R$/ { p = $1 } "
+                                  "/XYZ/ { getline; getline; printf \"%s,%s \", p, $1 }'")
+                           .output;
+  // The links to pages 2 and 3, then the bookmarks to them: each leads to the top of its page.
+  std::istringstream items(dests);
+  const std::vector<string> found{std::istream_iterator<string>(items), {}};
+  ASSERT_EQ(found.size(), 4);
+  const string page2 = found[0].substr(0, found[0].find(',')),
+               page3 = found[1].substr(0, found[1].find(','));
+  EXPECT_NE(page2, page3);
+  EXPECT_THAT(found,
+              testing::ElementsAre(page2 + ",200", page3 + ",300", page2 + ",200", page3 + ",300"));
+  EXPECT_THAT(RunCommand("qpdf --qdf " + Pdf() + " - | grep -ac '/D (Placed)'").output, "1\n");
 }
 
 TEST_F(PdfExport, KeepsThePlaceOfAFailedPageForItsNamesLinksAndBookmarks) {
@@ -163,6 +195,65 @@ TEST_F(PdfExport, KeepsTheTextOfAFontThatCairoCannotSubset) {
     // This is what cairo calls a font that it has made from outlines.
     EXPECT_THAT(Ask("pdffonts"), HasSubstr("CairoFont"));
     EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("ink"));
+  }
+}
+
+/// The centres of the dark runs along a row, in pixels.
+std::vector<double> FindStems(const XPicture& picture, int row) {
+  std::vector<double> centres;
+  double ink = 0;
+  double moment = 0;
+  for (int x = 0; x <= picture.width; ++x) {
+    const double dark = x < picture.width ? 255 - picture.At(x, row)[0] : 0;
+    if (dark > 0) {
+      ink += dark;
+      moment += dark * (x + 0.5);
+    } else if (ink > 0) {
+      centres.push_back(moment / ink);
+      ink = moment = 0;
+    }
+  }
+  return centres;
+}
+
+TEST_F(PdfExport, PutsEachGlyphOfALongLineOfLargeTypeWhereThePageDoes) {
+  // Each "l" is a stem; the markup gives every advance, in hundredths of the em.
+  constexpr int kCount = 60;
+  constexpr double kSize = 90;
+  constexpr double kAdvance = 27.8;
+  constexpr double kOriginX = 10;
+  const string indices = Series(kCount, [](int) { return ",27.8;"; });
+  Export(PackageOf(Glyphs(Repeat("l", kCount), kOriginX, 100,
+                          "FontRenderingEmSize='90' Indices='" + indices + "'"),
+                   1700, 120));
+  const std::vector<double> stems = FindStems(ShowPdf(Pdf()), 60);
+  ASSERT_EQ(stems.size(), kCount);
+  for (int i = 1; i < kCount; ++i) {
+    EXPECT_NEAR(stems[i] - stems[0], i * kAdvance / 100 * kSize, 1) << i;
+  }
+  EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output,
+              HasSubstr(Repeat("l", kCount) + "\n"));
+}
+
+double CountInk(const XPicture& picture) {
+  double ink = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) ink += 255 - picture.At(x, y)[0];
+  }
+  return ink;
+}
+
+TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageAndKeepsItsText) {
+  for (const string style : {"BoldSimulation", "BoldItalicSimulation"}) {
+    SCOPED_TRACE(style);
+    const XTestPackage package = PackageOf(
+        Glyphs("Heavy", 10, 60, "FontRenderingEmSize='40' StyleSimulations='" + style + "'"), 200,
+        100);
+    Export(package);
+    const double pdfInk = CountInk(ShowPdf(Pdf()));
+    const double pageInk = CountInk(Rasterize(package));
+    EXPECT_NEAR(pdfInk / pageInk, 1, 0.15);
+    EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("Heavy"));
   }
 }
 

@@ -148,30 +148,34 @@ TEST_P(PdfStructureInEachForm, WritesLinksBeforeTheirPageAndDestinationsAfterIt)
   structure_.AddUriLink({10, 20.5, 30.125, 40}, "https://example.com/a)(\\");
   structure_.AddUriLink({1, 2, 3, 4}, "");
   structure_.AddGoToLink({-1e-9, NAN, 1e300, INFINITY}, "top");
+  // The same URI again shares the action of the first.
+  structure_.AddUriLink({5, 6, 7, 8}, "https://example.com/a)(\\");
   structure_.AddNamedDestination("top", {1.0 / 3, 100});
   structure_.BeginPage(500);
   structure_.AddNamedDestination("top", {0, 0});
 
   const std::string pdf = Result();
-  EXPECT_THAT(
-      pdf, HasSubstr(Numbered("#0 0 obj\n<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n"
-                              "/Rect [10 379.5 30.125 360]\n"
-                              "/A <</URI (https://example.com/a\\)\\(\\\\)\n/S /URI\n>>>>\nendobj\n"
-                              "#1 0 obj\n<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n"
-                              "/Rect [0 0 1000000000 -1000000000]\n"
-                              "/A <</D (top)\n/S /GoTo\n>>\n>>\nendobj\n"
-                              "@1 0 obj\n<< /Type /Page")));
+  EXPECT_THAT(pdf, HasSubstr(Numbered(
+                       "#0 0 obj\n<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n"
+                       "/Rect [10 379.5 30.125 360]\n/A #1 0 R\n>>\nendobj\n"
+                       "#1 0 obj\n<</URI (https://example.com/a\\)\\(\\\\)\n/S /URI\n>>\nendobj\n"
+                       "#2 0 obj\n<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n"
+                       "/Rect [0 0 1000000000 -1000000000]\n/A #3 0 R\n>>\nendobj\n"
+                       "#3 0 obj\n<</D (top)\n/S /GoTo\n>>\nendobj\n"
+                       "#4 0 obj\n<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n"
+                       "/Rect [5 394 7 392]\n/A #1 0 R\n>>\nendobj\n"
+                       "@1 0 obj\n<< /Type /Page")));
   EXPECT_THAT(Ask("grep -a -B1 '^/Annots'"), testing::StartsWith("   /Resources "));
-  EXPECT_THAT(pdf, HasSubstr(Numbered("/Annots [#0 0 R #1 0 R ]\n")));
+  EXPECT_THAT(pdf, HasSubstr(Numbered("/Annots [#0 0 R #2 0 R #4 0 R ]\n")));
   EXPECT_EQ(pdf.find("/Annots"), pdf.rfind("/Annots"));
   EXPECT_THAT(pdf, HasSubstr(Numbered(">>\nendobj\n"
-                                      "#2 0 obj\n<< /D [@1 0 R  /XYZ 0.333333 300 0]\n>>\nendobj\n"
-                                      "#3 0 obj\n(top)\nendobj\n")));
+                                      "#5 0 obj\n<< /D [@1 0 R  /XYZ 0.333333 300 0]\n>>\nendobj\n"
+                                      "#6 0 obj\n(top)\nendobj\n")));
   EXPECT_THAT(pdf,
               HasSubstr(Numbered(
-                  "#5 0 obj\n<< /Limits [#3 0 R  #3 0 R]\n/Names [#3 0 R #2 0 R ]\n>>\nendobj\n"
-                  "#6 0 obj\n<< /Dests \n<< /Kids [#5 0 R]\n>>\n>>\nendobj\n"
-                  "#7 0 obj\n<< /Type /Catalog\n   /Pages 1 0 R\n   /Names #6 0 R\n>>\n")));
+                  "#8 0 obj\n<< /Limits [#6 0 R  #6 0 R]\n/Names [#6 0 R #5 0 R ]\n>>\nendobj\n"
+                  "#9 0 obj\n<< /Dests \n<< /Kids [#8 0 R]\n>>\n>>\nendobj\n"
+                  "#10 0 obj\n<< /Type /Catalog\n   /Pages 1 0 R\n   /Names #9 0 R\n>>\n")));
   EXPECT_THAT(Ask("pdfinfo -url"), HasSubstr("2  Annotation    https://example.com/a)(\\\n"));
 }
 

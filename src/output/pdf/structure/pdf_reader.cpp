@@ -225,6 +225,14 @@ void XPdfReader::UnpackObjectStream(XPdfRef stream, std::vector<XPdfRef>& member
   }
 }
 
+std::string XPdfReader::ReadStream(XPdfRef object) {
+  const std::string text(ReadObject(object));
+  const std::string_view length = FindPdfEntry(text, "/Length");
+  const size_t bytes =
+      length.ends_with('R') ? ReadPdfNumber(ReadObject(ReadPdfRef(length))) : ReadPdfNumber(length);
+  return DecodeStream(text, bytes);
+}
+
 // --- Entries and bytes
 
 XPdfReader::XEntry& XPdfReader::Entry(XPdfRef object) {

@@ -35,6 +35,9 @@ class XPdfReader {
   /// The same for its first few tokens only, which is cheap for an object of any size.
   std::string_view PeekObject(XPdfRef object) { return ReadObject(object, kPeekBytes); }
 
+  /// The decoded data of a stream object.
+  std::string ReadStream(XPdfRef object);
+
   /// Copies what stands before the first object.
   void CopyHeader(XPdfWriter& writer) { CopyBytes(0, headerSize_, writer); }
   /// Copies an object of any size, as an ordinary one.

@@ -1,11 +1,13 @@
 #include "output/pdf/structure/pdf_rewriter.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
+#include "output/pdf/structure/font_widths.h"
 #include "output/pdf/structure/named_destinations.h"
 #include "output/pdf/structure/outline_objects.h"
 #include "output/pdf/structure/pdf_reader.h"
@@ -23,6 +25,11 @@ constexpr std::string_view kDefaultInfo =
 
 bool IsResourceDictionary(std::string_view text) {
   return TakePdfKeyword(text, "<<") && TakePdfKeyword(text, "/ExtGState");
+}
+
+bool IsFontDictionary(std::string_view text) {
+  return TakePdfKeyword(text, "<<") && TakePdfKeyword(text, "/Type") &&
+         TakePdfKeyword(text, "/Font");
 }
 
 class XPdfRewriter {
@@ -58,8 +65,13 @@ class XPdfRewriter {
     for (const XPdfRef object : reader_.Objects()) {
       if (pagesDone < pages_.size() && object == pages_[pagesDone]) {
         WritePage(pagesDone++);
-      } else if (IsResourceDictionary(reader_.PeekObject(object))) {
+        continue;
+      }
+      const std::string_view start = reader_.PeekObject(object);
+      if (IsResourceDictionary(start)) {
         WriteResources(object);
+      } else if (IsFontDictionary(start)) {
+        WriteFont(object);
       } else if (object != reader_.Catalog() && object != reader_.Info()) {
         reader_.CopyObject(object, writer_);
       }
@@ -85,6 +97,55 @@ class XPdfRewriter {
     writer_.EndObject();
   }
 
+  /// A TrueType font gets the exact widths of its glyphs, as its program has them.
+  void WriteFont(XPdfRef object) {
+    std::string_view text = reader_.ReadObject(object);
+    const std::string dictionary(TakePdfValue(text));
+    const std::string_view subtype = FindPdfEntry(dictionary, "/Subtype");
+    const bool isSimple = subtype == "/TrueType";
+    const std::string_view widths = FindPdfEntry(dictionary, isSimple ? "/Widths" : "/W");
+    const std::string_view descriptor = FindPdfEntry(dictionary, "/FontDescriptor");
+    // A composite font's codes must be its glyphs; a simple font's, those of the Windows encoding.
+    const bool isKnownEncoding =
+        isSimple ? FindPdfEntry(dictionary, "/Encoding") == "/WinAnsiEncoding"
+                 : subtype == "/CIDFontType2" && FindPdfEntry(dictionary, "/CIDToGIDMap").empty();
+    if (!isKnownEncoding || widths.empty() || descriptor.empty()) {
+      return reader_.CopyObject(object, writer_);
+    }
+    const XPdfRef program =
+        ReadPdfRef(FindPdfEntry(reader_.ReadObject(ReadPdfRef(descriptor)), "/FontFile2"));
+    const XTrueTypeWidths exact(program ? reader_.ReadStream(program) : std::string());
+    if (exact.GlyphCount() == 0) return reader_.CopyObject(object, writer_);
+
+    writer_.BeginObject(object);
+    writer_.Write(std::string_view(dictionary.data(), widths.data()), "[");
+    if (isSimple) {
+      std::string_view written = widths.substr(1);
+      for (size_t code = ReadPdfNumber(FindPdfEntry(dictionary, "/FirstChar"));
+           !TakePdfKeyword(written, "]"); ++code) {
+        const std::string_view width = TakePdfToken(written);
+        // A code that shows no glyph keeps its 0.
+        const std::optional<double> glyphWidth = exact.ByWinAnsiCode(code);
+        if (width != "0" && glyphWidth) {
+          writer_.Write(" ", *glyphWidth);
+        } else {
+          writer_.Write(" ", width);
+        }
+      }
+    } else {
+      writer_.Write("0 [");
+      for (size_t glyph = 0; glyph < exact.GlyphCount(); ++glyph) {
+        writer_.Write(" ", exact.ByGlyph(glyph));
+      }
+      writer_.Write(" ]");
+    }
+    writer_.Write(
+        " ]",
+        std::string_view(widths.data() + widths.size(), dictionary.data() + dictionary.size()),
+        "\n");
+    writer_.EndObject();
+  }
+
   void WritePage(size_t index) {
     const XPdfRef object = pages_[index];
     if (index >= structure_.Pages().size()) return WritePageObject(object, {});
@@ -92,24 +153,46 @@ class XPdfRewriter {
 
     std::vector<XPdfRef> annotations;
     annotations.reserve(page.links.size());
-    for (const XPdfLink& link : page.links) annotations.push_back(WriteLink(link, page.height));
+    for (const XPdfLink& link : page.links) {
+      if (const auto annotation = WriteLink(link, page.height)) annotations.push_back(*annotation);
+    }
     WritePageObject(object, annotations);
     for (const XPdfDestination& destination : page.destinations) {
       destinations_.Write(destination.name, MakeView(index, destination.point));
     }
   }
 
-  XPdfRef WriteLink(const XPdfLink& link, double pageHeight) {
+  /// None for a link to a page that the PDF does not have.
+  std::optional<XPdfRef> WriteLink(const XPdfLink& link, double pageHeight) {
+    std::optional<XPdfView> view;
+    if (link.action == XPdfLink::Action::GoToPlace) {
+      view = FindView(link.place);
+      if (!view) return std::nullopt;
+    }
     const XPdfRef annotation = writer_.BeginNewObject();
     const XRect& box = link.box;
     writer_.Write("<< /Type /Annot\n/Border [0 0 0]\n/Subtype /Link\n/Rect [", box.x0, " ",
                   pageHeight - box.y0, " ", box.x1, " ", pageHeight - box.y1, "]\n");
-    if (link.action == XPdfLink::Action::GoToName) {
-      writer_.Write("/A <</D ", XPdfLiteral{link.target}, "\n/S /GoTo\n>>\n>>\n");
-    } else {
-      writer_.Write("/A <</URI ", XPdfLiteral{link.target}, "\n/S /URI\n>>>>\n");
+    if (view) {
+      writer_.Write("/Dest ", *view, "\n>>\n");
+      writer_.EndObject();
+      return annotation;
     }
+    XPdfRef& action = actions_[link.actionIndex];
+    const bool isNew = !action;
+    if (isNew) action = writer_.NewObject();
+    writer_.Write("/A ", action, "\n>>\n");
     writer_.EndObject();
+    if (isNew) {
+      const XPdfTextAction& text = structure_.Actions()[link.actionIndex];
+      writer_.BeginObject(action);
+      if (text.action == XPdfLink::Action::GoToName) {
+        writer_.Write("<</D ", XPdfLiteral{text.text}, "\n/S /GoTo\n>>\n");
+      } else {
+        writer_.Write("<</URI ", XPdfLiteral{text.text}, "\n/S /URI\n>>\n");
+      }
+      writer_.EndObject();
+    }
     return annotation;
   }
 
@@ -161,7 +244,11 @@ class XPdfRewriter {
 
   std::optional<XPdfView> FindView(const XPdfOutlineItem& item) const {
     if (const auto named = destinations_.Find(item.destinationName)) return named;
-    const auto [pageIndex, point] = item.place;
+    return FindView(item.place);
+  }
+
+  std::optional<XPdfView> FindView(const XPdfPlace& place) const {
+    const auto [pageIndex, point] = place;
     if (pageIndex < 0 || pageIndex >= std::ssize(structure_.Pages())) return std::nullopt;
     return MakeView(pageIndex, point);
   }
@@ -176,6 +263,8 @@ class XPdfRewriter {
   XPdfNamedDestinations destinations_{writer_};
   XPdfRef pageTree_;
   std::vector<XPdfRef> pages_;
+  /// By action of the structure; none until the first link that uses it is written.
+  std::vector<XPdfRef> actions_ = std::vector<XPdfRef>(structure_.Actions().size());
 };
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "output/pdf/structure/pdf_structure.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace inkvale {
+namespace {
+
+/// What an action costs besides its text: the record, and a node of its index.
+constexpr int64_t kActionBytes = sizeof(XPdfTextAction) + 64;
+
+}  // namespace
 
 void XPdfStructure::BeginPage(double height) { pages_.push_back({.height = height}); }
 
@@ -18,9 +25,29 @@ void XPdfStructure::AddGoToLink(const XRect& box, std::string_view destinationNa
   AddLink(box, XPdfLink::Action::GoToName, destinationName);
 }
 
+void XPdfStructure::AddGoToLink(const XRect& box, XPdfPlace place) {
+  AddLink({box, XPdfLink::Action::GoToPlace, 0, place});
+}
+
 void XPdfStructure::AddLink(const XRect& box, XPdfLink::Action action, std::string_view target) {
   if (pages_.empty() || target.empty()) return;
-  pages_.back().links.push_back({box, action, std::string(target)});
+  auto& index = action == XPdfLink::Action::OpenUri ? uriActions_ : nameActions_;
+  auto found = index.find(target);
+  if (found == index.end()) {
+    linksCharge_.Grow(kActionBytes + static_cast<int64_t>(target.size()));
+    actions_.push_back({action, std::string(target)});
+    found = index.emplace(actions_.back().text, actions_.size() - 1).first;
+  }
+  AddLink({box, action, found->second});
+}
+
+void XPdfStructure::AddLink(XPdfLink link) {
+  if (pages_.empty()) return;
+  std::vector<XPdfLink>& links = pages_.back().links;
+  if (links.size() == links.capacity()) {
+    linksCharge_.Grow(static_cast<int64_t>(std::max<size_t>(links.size(), 1) * sizeof(XPdfLink)));
+  }
+  links.push_back(link);
 }
 
 void XPdfStructure::AddNamedDestination(std::string_view name, XPoint point) {

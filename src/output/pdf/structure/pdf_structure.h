@@ -5,11 +5,14 @@
 // the PDF's pages, from 0.
 #pragma once
 
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "graphics/geometry.h"
 
 namespace inkvale {
@@ -46,11 +49,21 @@ struct XPdfOutlineItem {
 };
 
 struct XPdfLink {
-  enum class Action { OpenUri, GoToName };
+  enum class Action { OpenUri, GoToName, GoToPlace };
 
   XRect box;
   Action action;
-  std::string target;
+  /// Of OpenUri and GoToName: the index of the action among Actions().
+  size_t actionIndex = 0;
+  /// Of GoToPlace.
+  XPdfPlace place;
+};
+
+/// Opens a URI, or goes to a named destination. Links with the same action share it, so that a
+/// long URI is held, and written, once.
+struct XPdfTextAction {
+  XPdfLink::Action action;
+  std::string text;
 };
 
 struct XPdfDestination {
@@ -71,9 +84,11 @@ class XPdfStructure {
   /// Forgets the page last begun, with its links and destinations.
   void DiscardPage();
 
-  // These three add nothing when the text is empty or no page has begun.
+  // These four add nothing when the text is empty or no page has begun. The links charge the
+  // call's memory budget: past it they throw XErrPixmapAlloc, and the page should be discarded.
   void AddUriLink(const XRect& box, std::string_view uri);
   void AddGoToLink(const XRect& box, std::string_view destinationName);
+  void AddGoToLink(const XRect& box, XPdfPlace place);
   /// Of several places with one name, the first counts.
   void AddNamedDestination(std::string_view name, XPoint point);
 
@@ -84,13 +99,20 @@ class XPdfStructure {
   std::span<const XPdfPage> Pages() const { return pages_; }
   std::span<const XPdfInfoEntry> Info() const { return info_; }
   std::span<const XPdfOutlineItem> Outline() const { return outline_; }
+  const std::deque<XPdfTextAction>& Actions() const { return actions_; }
 
  private:
   void AddLink(const XRect& box, XPdfLink::Action action, std::string_view target);
+  void AddLink(XPdfLink link);
 
   std::vector<XPdfPage> pages_;
   std::vector<XPdfInfoEntry> info_;
   std::vector<XPdfOutlineItem> outline_;
+  /// A deque, so that the keys below stay where they point.
+  std::deque<XPdfTextAction> actions_;
+  std::unordered_map<std::string_view, size_t> uriActions_, nameActions_;
+  /// For the links and their actions.
+  XMemoryCharge linksCharge_;
 };
 
 }  // namespace inkvale
