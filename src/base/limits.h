@@ -57,7 +57,7 @@ inline constexpr int64_t kMaxJpegXrProcessBytes = kMaxImageBytes;
 
 // --- Paths and glyphs
 
-/// The points of one path. A dozen characters of arc expand to 360 of them.
+/// The points of one path. A dozen characters of arc expand to 24 of them.
 inline constexpr size_t kMaxPathPoints = 4'000'000;
 
 /// A side of a glyph bitmap, in pixels. A larger glyph is filled as a path, and so is clipped.
