@@ -57,7 +57,7 @@ inline constexpr int64_t kMaxJpegXrProcessBytes = kMaxImageBytes;
 
 // --- Paths and glyphs
 
-/// The points of one path. A dozen characters of arc expand to 360 of them.
+/// The points of one path. A dozen characters of arc expand to 24 of them.
 inline constexpr size_t kMaxPathPoints = 4'000'000;
 
 /// A side of a glyph bitmap, in pixels. A larger glyph is filled as a path, and so is clipped.
@@ -85,16 +85,16 @@ inline constexpr int64_t kMaxLayerPages = 16;
 /// A side of a page image. Coordinates are clamped to this, so that they fit fixed-point numbers.
 inline constexpr int kMaxPixelCoordinate = 1 << 20;
 
-/// The edges of one shape; a stroke has several for each point of its path.
-inline constexpr size_t kMaxEdges = 6'000'000;
-
 /// All painting of one page, in rough nanoseconds: enough to fill a letter page 60,000 times. The
 /// costs are in paint_costs.h.
 inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{1} << 35;
-/// The dashes and outline segments of one stroke, and the sample rows that they cross. With more,
-/// the dashes are too dense to tell from a solid line, and it is drawn as one.
-inline constexpr int64_t kMaxDashSegments = 4'000'000;
-inline constexpr int64_t kMaxDashEdgeRows = 1 << 27;
+/// The dashes and outline segments of one stroke, and the sample rows that they cross, "at 96 dpi".
+/// With more, the dashes are too dense to tell from a solid line, and it is drawn as one.
+inline constexpr int64_t kMaxDashSegmentsAt96Dpi = 4'000'000;
+inline constexpr int64_t kMaxDashEdgeRowsAt96Dpi = 1 << 27;
+
+/// The straight pieces of one curve, enough for a curve that spans a million pixels.
+inline constexpr int kMaxCurvePieces = 1024;
 
 /// The segments of a round join or cap, enough for a pen of 100,000 pixels.
 inline constexpr int kMaxArcSegments = 1024;

@@ -1,13 +1,17 @@
 #include "graphics/arc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace inkvale {
 namespace {
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
-constexpr double kStep = std::numbers::pi / 180;
 constexpr double kSmallestRadius = 0.001f;
+/// The widest piece of an arc that one cubic curve draws. Its middle strays from the circle by
+/// about 4e-6 of the radius, less than a polygon of one-degree steps does.
+constexpr double kWidestPiece = std::numbers::pi / 4;
 
 /// The signed angle from one unit vector to another.
 double AngleBetween(XPoint p, XPoint q) {
@@ -15,12 +19,25 @@ double AngleBetween(XPoint p, XPoint q) {
   return Cross(p, q) < 0 ? -angle : angle;
 }
 
-/// Appends the points of the unit circle strictly between `start` and `start + sweep`.
-void AddArcPoints(XPathData& path, const XMatrix& m, double start, double sweep) {
-  const double step = std::copysign(kStep, sweep);
-  for (int i = 1; i * kStep < std::abs(sweep) - kStep / 2; ++i) {
-    const double angle = start + i * step;
-    path.LineTo(TransformPoint(m, {std::cos(angle), std::sin(angle)}));
+XPoint OnUnitCircle(double angle) { return {std::cos(angle), std::sin(angle)}; }
+
+/// Appends the arc of the unit circle from `start` through `sweep`, mapped through `m`, as cubic
+/// curves, the last of which ends at `end`.
+void AddArcCurves(XPathData& path, const XMatrix& m, double start, double sweep, XPoint end) {
+  // The slack keeps a half or a whole turn, which rounding may make a little more, at 4 or 8.
+  const int pieces =
+      std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kWidestPiece - 1e-6)));
+  const double step = sweep / pieces;
+  // How far each control point lies along the tangent, for the unit circle.
+  const double handle = 4.0 / 3.0 * std::tan(step / 4);
+  XPoint from = OnUnitCircle(start);
+  for (int i = 1; i <= pieces; ++i) {
+    const XPoint to = OnUnitCircle(start + i * step);
+    const XPoint c1 = from + XPoint{-from.y, from.x} * handle;
+    const XPoint c2 = to - XPoint{-to.y, to.x} * handle;
+    path.CurveTo(TransformPoint(m, c1), TransformPoint(m, c2),
+                 i == pieces ? end : TransformPoint(m, to));
+    from = to;
   }
 }
 
@@ -53,11 +70,11 @@ void AddXpsArcSegment(XPathData& path, const XArcSegment& arc) {
   // Ends too close for acos to tell apart are a whole turn or none, as the flag has it.
   const bool theOtherWay = sweep == 0 ? arc.isLargeArc : (sweep > 0) != arc.isClockwise;
   if (theOtherWay) sweep += arc.isClockwise ? kFullTurn : -kFullTurn;
+  if (sweep == 0) return path.LineTo(arc.end);
 
   const XMatrix ellipse =
       ConcatMatrix(ScaleMatrix(rx, ry), rotation, TranslateMatrix(centre.x, centre.y));
-  AddArcPoints(path, ellipse, AngleBetween({1, 0}, u), sweep);
-  path.LineTo(arc.end);
+  AddArcCurves(path, ellipse, AngleBetween({1, 0}, u), sweep, arc.end);
 }
 
 }  // namespace inkvale

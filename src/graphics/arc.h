@@ -14,8 +14,9 @@ struct XArcSegment {
   XPoint end;
 };
 
-/// Appends the arc from the current point, as lines one degree apart. Radii too small to reach the
-/// end are scaled up; a radius of almost nothing gives a straight line.
+/// Appends the arc from the current point, as cubic curves of up to 45 degrees each, which devices
+/// flatten as finely as they draw. Radii too small to reach the end are scaled up; a radius of
+/// almost nothing gives a straight line.
 void AddXpsArcSegment(XPathData& path, const XArcSegment& arc);
 
 }  // namespace inkvale

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/limits.h"
 #include "raster/flatten.h"
 #include "raster/stroker.h"
 
@@ -73,7 +74,9 @@ class XDasher {
         visibleArea_(ExpandRect(IntRectToRect(edges.Scissor()),
                                 2 * MatrixMaxExpansion(ctm) * stroker_.Reach() + 1)),
         closedGap_(LongestClosedGap(stroke.dashCap, stroker_.HalfWidth(), MatrixExpansion(ctm))),
-        pieceCap_(stroke.startCap) {
+        pieceCap_(stroke.startCap),
+        maxSegments_(GrowLimit(kMaxDashSegmentsAt96Dpi, edges.Resolution())),
+        maxEdgeRows_(GrowLimit(kMaxDashEdgeRowsAt96Dpi, edges.Resolution())) {
     // The pattern starts at its phase in every subpath. A dot at its very start is not passed over.
     double phase = stroke.dashPhase;
     for (size_t i = 0; i < 2 * stroke.dashArray.size() && phase > 0 && phase >= Entry(); ++i) {
@@ -110,7 +113,8 @@ class XDasher {
   }
 
   void CurveTo(XPoint c1, XPoint c2, XPoint end) {
-    FlattenBezier(current_, c1, c2, end, FlatnessFor(ctm_), [this](XPoint p) { LineTo(p, true); });
+    const int pieces = CountCurvePieces(current_, c1, c2, end, ctm_, stroker_.TurnStep());
+    FlattenBezier(current_, c1, c2, end, pieces, [this](XPoint p) { LineTo(p, true); });
   }
 
   void ClosePath() { LineTo(start_); }
@@ -135,8 +139,8 @@ class XDasher {
   }
 
   bool IsTooDense() const {
-    return steps_ + edges_.SegmentCount() > kMaxDashSegments ||
-           edges_.EdgeRows() > kMaxDashEdgeRows;
+    return static_cast<double>(steps_ + edges_.SegmentCount()) > maxSegments_ ||
+           static_cast<double>(edges_.EdgeRows()) > maxEdgeRows_;
   }
 
   /// A subpath ends: what is held is drawn as it stands.
@@ -241,6 +245,8 @@ class XDasher {
   std::vector<XHeld> held_;
   int heldGaps_ = 0;
   int64_t steps_ = 0;
+  const double maxSegments_;
+  const double maxEdgeRows_;
 };
 
 }  // namespace

@@ -82,10 +82,17 @@ inline void XEdgeList::InsertEdge(Sample from, Sample to) {
 
   const int64_t height = bottom - top;
   edgeRows_ += height;
-  if (edges_.size() == kMaxEdges) throw XErrXmlSyntax;
+  if (edges_.size() == edges_.capacity()) Grow();
   constexpr int64_t kOne = int64_t{1} << XEdge::kFractionBits;
   const int64_t slope = FloorDivide((to.x - from.x) * winding * kOne, height);
   edges_.push_back({topX * kOne + (kOne - 1), slope, top, bottom, winding});
+}
+
+void XEdgeList::Grow() {
+  constexpr size_t kFirstCapacity = 512;
+  const size_t capacity = std::max(kFirstCapacity, 2 * edges_.capacity());
+  charge_.Grow(static_cast<int64_t>(2 * sizeof(XEdge) * (capacity - edges_.capacity())));
+  edges_.reserve(capacity);
 }
 
 XIntRect XEdgeList::Bound() const {

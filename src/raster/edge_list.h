@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "base/memory_budget.h"
 #include "base/numbers.h"
 #include "base/work_budget.h"
 #include "graphics/geometry.h"
@@ -33,7 +34,8 @@ struct XEdge {
   int winding;
 };
 
-/// Reused from shape to shape of one page. Throws XErrXmlSyntax beyond kMaxEdges.
+/// Reused from shape to shape of one page. Its edges, and their sorted copy, are charged to the
+/// call's memory; beyond it, Insert and Flush throw XErrPixmapAlloc.
 class XEdgeList {
  public:
   /// A point on the sample grid.
@@ -46,8 +48,9 @@ class XEdgeList {
             FloorToInt(kSampleRows * devicePoint.y, kSampleRows * kMaxPixelCoordinate)};
   }
 
-  /// Segments and edges are charged to `budget`.
-  explicit XEdgeList(XWorkBudget& budget) : budget_(budget) {}
+  /// Segments and edges are charged to `budget`. Limits "at 96 dpi" grow with `resolution`.
+  explicit XEdgeList(XWorkBudget& budget, double resolution = 96)
+      : budget_(budget), resolution_(resolution) {}
 
   /// Empties the list. What lies outside `scissor` will be moved onto its border.
   void Reset(const XIntRect& scissor);
@@ -72,6 +75,8 @@ class XEdgeList {
   int64_t SegmentCount() const { return segmentCount_; }
   /// The sample rows that the edges cross, summed.
   int64_t EdgeRows() const { return edgeRows_; }
+  /// Of the device, in pixels per inch.
+  double Resolution() const { return resolution_; }
 
   /// The edges by their top, ready to be scanned; valid until the next Reset.
   std::span<const XEdge> Sort();
@@ -84,8 +89,10 @@ class XEdgeList {
   void InsertClipped(Sample from, Sample to);
   void ClipToSide(Sample& from, Sample& to, int side, bool isRight);
   void InsertEdge(Sample from, Sample to);
+  void Grow();
 
   XWorkBudget& budget_;
+  const double resolution_;
   std::array<std::pair<Sample, Sample>, 256> batch_;
   size_t batchSize_ = 0;
 
@@ -97,6 +104,8 @@ class XEdgeList {
   int64_t edgeRows_ = 0;
   std::vector<XEdge> edges_;
   std::vector<XEdge> sorted_;
+  /// For the capacity of `edges_`, and as much again for `sorted_`.
+  XMemoryCharge charge_;
   std::vector<uint32_t> rowStarts_;
 };
 

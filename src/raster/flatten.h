@@ -7,19 +7,31 @@
 
 namespace inkvale {
 
-/// How far, in user space, a straight piece may stray: about 0.3 pixels.
+/// How far, in user space, the straight pieces of a join or cap may stray: about 0.3 pixels.
 inline double FlatnessFor(const XMatrix& ctm) { return 0.3f / MatrixExpansion(ctm); }
 
-/// Halves a cubic curve into up to 256 straight pieces, and calls `lineTo` with the end of each.
+/// How far the straight pieces of a curve may stray from it on the device, in pixels.
+inline constexpr double kCurveTolerance = 0.1;
+
+/// Into how many pieces of equal parameter steps a cubic curve is cut, at least 1, so that none
+/// strays from it by more than kCurveTolerance on the device. The count grows with the square root
+/// of the curve's size on the device. A stroke gives `turnStep`, the angle through which a piece
+/// may turn the pen (in radians, 0 for none), so that a wide pen's outer side stays smooth too.
+int CountCurvePieces(XPoint p0, XPoint p1, XPoint p2, XPoint p3, const XMatrix& ctm,
+                     double turnStep = 0);
+
+/// Calls `lineTo` with the end of each of `pieces` straight pieces of a cubic curve.
 template <class LineTo>
-void FlattenBezier(XPoint p0, XPoint p1, XPoint p2, XPoint p3, double flatness,
-                   const LineTo& lineTo, int depth = 0) {
-  const double handle = std::max(std::max(std::abs(p0.x - p1.x), std::abs(p0.y - p1.y)),
-                                 std::max(std::abs(p3.x - p2.x), std::abs(p3.y - p2.y)));
-  if (handle < flatness || depth == 8) return lineTo(p3);
-  const XPoint middle = (p0 + p1 * 3 + p2 * 3 + p3) / 8;
-  FlattenBezier(p0, (p0 + p1) / 2, (p0 + p1 * 2 + p2) / 4, middle, flatness, lineTo, depth + 1);
-  FlattenBezier(middle, (p1 + p2 * 2 + p3) / 4, (p2 + p3) / 2, p3, flatness, lineTo, depth + 1);
+void FlattenBezier(XPoint p0, XPoint p1, XPoint p2, XPoint p3, int pieces, const LineTo& lineTo) {
+  // The power basis, evaluated in Horner's form: the error does not accumulate as in stepping.
+  const XPoint a = p3 - p0 + (p1 - p2) * 3;
+  const XPoint b = (p0 - p1 * 2 + p2) * 3;
+  const XPoint c = (p1 - p0) * 3;
+  for (int i = 1; i < pieces; ++i) {
+    const double t = static_cast<double>(i) / pieces;
+    lineTo(((a * t + b) * t + c) * t + p0);
+  }
+  lineTo(p3);
 }
 
 /// Inserts the path with every subpath closed.

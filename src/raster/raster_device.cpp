@@ -38,7 +38,8 @@ double QuantizeOffset(double offset) {
 
 XMDrawingContext::XMDrawingContext(XPixmap& target)
     : maxLayerBytes_(MaxLayerBytes(target)),
-      budget_(GrowLimit(kMaxPaintWorkAt96Dpi, target.Resolution().x), XErrXmlSyntax) {
+      budget_(GrowLimit(kMaxPaintWorkAt96Dpi, target.Resolution().x), XErrXmlSyntax),
+      edges_(budget_, target.Resolution().x) {
   stack_.push_back({target.Bounds(), &target});
 }
 

@@ -76,7 +76,7 @@ class XMDrawingContext final : public XDrawingContext {
   std::deque<XRasterState> stack_;
   int64_t maxLayerBytes_;
   XWorkBudget budget_;
-  XEdgeList edges_{budget_};
+  XEdgeList edges_;
   XScanConverter converter_;
   XScaleCache scaleCache_;
 };

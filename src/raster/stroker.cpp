@@ -53,7 +53,8 @@ void XStroker::LineTo(XPoint p, bool fromCurve) {
 }
 
 void XStroker::CurveTo(XPoint c1, XPoint c2, XPoint end) {
-  FlattenBezier(current_, c1, c2, end, flatness_, [this](XPoint p) { LineTo(p, true); });
+  const int pieces = CountCurvePieces(current_, c1, c2, end, ctm_, TurnStep());
+  FlattenBezier(current_, c1, c2, end, pieces, [this](XPoint p) { LineTo(p, true); });
 }
 
 void XStroker::ClosePath() {
@@ -172,9 +173,10 @@ void XStroker::AddDot(XPoint centre) {
   TraceTo(start);
 }
 
+double XStroker::TurnStep() const { return 2 * sqrt2 * std::sqrt(flatness_ / halfWidth_); }
+
 int XStroker::ArcSegments(double angle) const {
-  const double step = 2 * sqrt2 * std::sqrt(flatness_ / halfWidth_);
-  return std::min(ClampToInt(std::ceil(angle / step)), kMaxArcSegments);
+  return std::min(ClampToInt(std::ceil(angle / TurnStep())), kMaxArcSegments);
 }
 
 }  // namespace inkvale

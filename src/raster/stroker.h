@@ -28,6 +28,9 @@ class XStroker {
   /// How far the outline can lie from the line, in user space.
   double Reach() const;
   double HalfWidth() const { return halfWidth_; }
+  /// The angle, in radians, through which one straight piece of a round join or of a curve may
+  /// turn the pen, so that its outer side strays no more than the flatness.
+  double TurnStep() const;
 
  private:
   using Sample = XEdgeList::Sample;

@@ -207,7 +207,11 @@ const XAttack kAttacks[] = {
     {"LongPathWithGiantPen",
      [] { return LongPath("l1,1 h-1 v-0.995 ", "StrokeThickness='1e9' StrokeLineJoin='Round'"); },
      std::nullopt},
-    {"LongPathOfArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); }, XErrXmlSyntax},
+    // Arcs are curves of up to 45 degrees: a page image fills the call's memory with the edges of
+    // the outline around 100,000 circles, and ends that page; twice as many are too many points.
+    {"LongPathOfArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); }, std::nullopt},
+    {"PathOfTooManyArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 a9,9 0 1 1 -0.001,0 ", ""); },
+     XErrXmlSyntax},
     {"HugeCluster",
      [] { return Letter(Glyphs("ab", 9, 9, "Indices='(2000000000:2000000000)1;x;(;2'")); }},
     {"LongLineOfOneLetter", [] { return Letter(Glyphs(Repeat("a", 300'000)) + Glyphs("a")); }},

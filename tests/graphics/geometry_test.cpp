@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "graphics/arc.h"
@@ -69,10 +73,31 @@ TEST(Path, BoundsTakeInTheStrokeButNoTrailingMove) {
   EXPECT_EQ(BoundPath(path, &stroke, {}), (XRect{-2, -2, 12, 2}));
 }
 
-TEST(Arc, FollowsItsFlagsAroundTheRightCentre) {
+/// Points along each curve of the path, and its lines' ends, with the curves counted.
+struct XSampledPath {
+  static constexpr int kSamplesPerCurve = 64;
+  std::vector<XPoint> points;
+  int curves = 0;
+
+  void MoveTo(XPoint p) { points.push_back(p); }
+  void LineTo(XPoint p) { points.push_back(p); }
+  void CurveTo(XPoint c1, XPoint c2, XPoint p) {
+    const XPoint p0 = points.back();
+    for (int i = 1; i <= kSamplesPerCurve; ++i) {
+      const double t = static_cast<double>(i) / kSamplesPerCurve;
+      const double u = 1 - t;
+      points.push_back(p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) +
+                       p * (t * t * t));
+    }
+    ++curves;
+  }
+  void ClosePath() {}
+};
+
+TEST(Arc, FollowsItsFlagsAroundTheRightCentreInCurvesOfUpTo45Degrees) {
   const struct {
     XArcSegment arc;
-    size_t degrees;
+    int degrees;
     std::string bounds;
   } cases[] = {
       {{{10, 10}, 0, false, true, {100, 0}}, 180, "0,-50 100,0"},  // The radii are scaled up.
@@ -81,16 +106,38 @@ TEST(Arc, FollowsItsFlagsAroundTheRightCentre) {
       {{{10, 10}, 0, true, false, {10, 10}}, 270, "-10,0 10,20"},
       {{{5, 20}, 90, false, false, {40, 0}}, 180, "0,0 40,5"},
       {{{10, 10}, 0, true, true, {1e-9, 0}}, 360, "-10,-20 10,0"},
-      {{{1e9, 1e9}, 0, false, false, {1, 0}}, 1, "0,0 1,0"},
-      {{{0, 5}, 0, true, true, {7, 7}}, 1, "0,0 7,7"},
+      {{{1e9, 1e9}, 0, false, false, {1, 0}}, 0, "0,0 1,0"},  // Too flat to tell from a line.
+      {{{0, 5}, 0, true, true, {7, 7}}, 0, "0,0 7,7"},
   };
   for (const auto& c : cases) {
     XPathData path;
     path.MoveTo({});
     AddXpsArcSegment(path, c.arc);
-    EXPECT_EQ(path.Points().size() - 1, c.degrees) << c.bounds;
-    EXPECT_EQ(Show(BoundPath(path, nullptr, {})), c.bounds);
+    XSampledPath sampled;
+    path.Walk(sampled);
+    EXPECT_EQ(sampled.curves, (c.degrees + 44) / 45) << c.bounds;
+    XRect bounds{0, 0, 0, 0};
+    for (const XPoint p : sampled.points) bounds = IncludePoint(bounds, p);
+    EXPECT_EQ(Show(bounds), c.bounds);
+    EXPECT_EQ(path.CurrentPoint(), c.arc.end) << c.bounds;
   }
+}
+
+/// Closer to the circle than a polygon of one-degree steps, whose middles stray by 3.8e-5 of the
+/// radius.
+TEST(Arc, StaysWithinAFewMillionthsOfTheRadius) {
+  constexpr double kRadius = 1000;
+  XPathData path;
+  path.MoveTo({0, 0});
+  AddXpsArcSegment(path, {{kRadius, kRadius}, 0, true, true, {1, 0}});
+  XSampledPath sampled;
+  path.Walk(sampled);
+  const XPoint centre{0.5, -std::sqrt(kRadius * kRadius - 0.25)};
+  double farthest = 0;
+  for (const XPoint p : sampled.points) {
+    farthest = std::max(farthest, std::abs(Length(p - centre) - kRadius));
+  }
+  EXPECT_LT(farthest, 5e-6 * kRadius);
 }
 
 TEST(Pixmap, RefusesImpossibleSizesBeforeAllocating) {
