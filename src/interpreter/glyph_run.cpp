@@ -68,7 +68,8 @@ class XRunBuilder {
 
   /// Characters and glyphs pair off in order; those left over of either get items of their own.
   void AddCluster() {
-    const XGlyphEntry first = TakeGlyphEntry(indices_);
+    // Most runs give no Indices at all.
+    const XGlyphEntry first = indices_.empty() ? XGlyphEntry{} : TakeGlyphEntry(indices_);
     codeUnitsLeft_ = first.codeUnitCount;
     char32_t character = TakeCharacter().value_or(kUnknownCharacter);
     AddGlyph(first, character, static_cast<int>(character));
