@@ -61,6 +61,10 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
 }  // namespace
 
 XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget) {
+  if (lastFont_ && lastFont_->uri == uri && lastFont_->style.bold == style.bold &&
+      lastFont_->style.italic == style.italic) {
+    return lastFont_->font;
+  }
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
@@ -74,6 +78,7 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWor
     // The font is held already; past the call's budget, the call ends here and not in TryLoading.
     fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   }
+  lastFont_ = {std::string(uri), style, entry->second.get()};
   return entry->second.get();
 }
 
