@@ -47,6 +47,16 @@ TEST(Utf8, IsMadeFromWideStringsWithPairsCombined) {
   EXPECT_EQ(ConvertToUtf8(std::wstring(1, 0x110000)), "\uFFFD");
 }
 
+TEST(Utf8, KeepsTheOrderOfRunsOfAsciiBetweenOtherCharacters) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"abécd€ef", "abécd€ef"},
+      {u"ééa", "ééa"},
+      {u"a😀b", "a😀b"},
+      {std::u16string{'a', 0xDC00, 'b', 0xD800}, "a\uFFFDb\uFFFD"},
+      {u"", ""}};
+  for (const auto& [units, bytes] : cases) EXPECT_EQ(ConvertToUtf8(units), bytes) << bytes;
+}
+
 TEST(ParseW3cDate, ReadsEachPrecisionAndZone) {
   setenv("TZ", "UTC", 1);
   tzset();
