@@ -48,7 +48,12 @@ void XTextPage::AppendLine(const XTextLine& line) {
   char16_t* const begin = units_.data();
   char16_t* out = begin + start;
   for (const XTextChar& c : line.chars) {
-    if (IsKept(c.code, {begin, out})) out = EncodeUtf16Rune(out, c.code);
+    // Most characters are printable and take one unit.
+    if (c.code > ' ' && c.code < 0xD800) {
+      *out++ = static_cast<char16_t>(c.code);
+    } else if (IsKept(c.code, {begin, out})) {
+      out = EncodeUtf16Rune(out, c.code);
+    }
   }
   const std::u16string_view added(begin + start, out);
   if (added == u" ") {

@@ -20,6 +20,9 @@ struct XTextStyle {
 };
 
 struct XTextChar {
+  XTextChar(const XRect& place, char32_t character, uint32_t spanIndex, bool isRightToLeft)
+      : box(place), code(character), span(spanIndex), continuesRightToLeft(isRightToLeft) {}
+
   /// On the device.
   XRect box;
   char32_t code;
