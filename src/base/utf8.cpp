@@ -5,10 +5,9 @@
 
 namespace inkvale {
 
-char32_t DecodeUtf8Rune(std::string_view& text) {
+char32_t DecodeUtf8Sequence(std::string_view& text) {
   const auto lead = static_cast<uint8_t>(text.front());
   text.remove_prefix(1);
-  if (lead < 0x80) return lead;
 
   const size_t trailCount = std::countl_one(lead) - 1;
   if (trailCount < 1 || trailCount > 3 || trailCount > text.size()) return kReplacementCharacter;

@@ -64,13 +64,20 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
 }  // namespace
 
 XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
+  if (lastFont_ && lastFont_->uri == uri && lastFont_->style.bold == style.bold &&
+      lastFont_->style.italic == style.italic) {
+    return lastFont_->font;
+  }
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
   std::string key = ToLower(name);
   key.append("#").append(std::to_string(faceIndex));
   key.append(style.bold ? "Bold" : "").append(style.italic ? "Italic" : "");
-  if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second.get();
+  if (const auto found = fonts_.find(key); found != fonts_.end()) {
+    lastFont_ = {std::string(uri), style, found->second.get()};
+    return found->second.get();
+  }
   if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
   // Not remembered: a later page may try it.
   if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
@@ -78,6 +85,7 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
   font = TryLoading(failedLoads_, [&] { return LoadFont(name, faceIndex, style); });
   // The font is held already; past the call's budget, the call ends here and not in TryLoading.
   fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
+  lastFont_ = {std::string(uri), style, font.get()};
   return font.get();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,14 @@ class XDocumentResources {
   // Keys are in lower case. What could not be loaded is remembered as null.
   std::unordered_map<std::string, std::shared_ptr<const XBytes>> fontFiles_;
   std::unordered_map<std::string, std::unique_ptr<XFont>> fonts_;
+  /// The last font asked for, as it was asked for: most runs of text name the font of the run
+  /// before them.
+  struct LastFont {
+    std::string uri;
+    XFontStyle style;
+    XFont* font;
+  };
+  std::optional<LastFont> lastFont_;
   size_t fontBytes_ = 0;
   /// The same bytes, drawn from the call's budget.
   XMemoryCharge fontCharge_;

@@ -64,9 +64,17 @@ class XRunBuilder {
   XRunBuilder(XText& run, XPoint origin, std::string_view indices, std::string_view characters)
       : run_(run), font_(run.font), pen_(origin), indices_(indices), characters_(characters) {}
 
-  bool IsDone() const { return indices_.empty() && characters_.empty(); }
-
   /// Characters and glyphs pair off in order; those left over of either get items of their own.
+  void AddGlyphs() {
+    while (!indices_.empty()) AddCluster();
+    // Past the Indices, which most runs do not give at all, each character is a glyph of its own.
+    while (!characters_.empty()) {
+      const char32_t character = DecodeUtf8Rune(characters_);
+      AddGlyph(XGlyphEntry{}, character, static_cast<int>(character));
+    }
+  }
+
+ private:
   void AddCluster() {
     const XGlyphEntry first = TakeGlyphEntry(indices_);
     codeUnitsLeft_ = first.codeUnitCount;
@@ -83,7 +91,6 @@ class XRunBuilder {
     }
   }
 
- private:
   /// The next character of the current cluster, whose length counts UTF-16 code units.
   std::optional<char32_t> TakeCharacter() {
     if (codeUnitsLeft_ <= 0 || characters_.empty()) return std::nullopt;
@@ -133,8 +140,7 @@ void ParseGlyphIndices(XText& run, XPoint origin, std::string_view indices,
   budget.Spend(work::kGlyph * static_cast<double>(itemCount));
   run.items.reserve(itemCount);
 
-  XRunBuilder builder(run, origin, indices, unicodeString);
-  while (!builder.IsDone()) builder.AddCluster();
+  XRunBuilder(run, origin, indices, unicodeString).AddGlyphs();
 }
 
 }  // namespace inkvale

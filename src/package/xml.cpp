@@ -1,6 +1,7 @@
 #include "package/xml.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -69,9 +70,17 @@ std::optional<char32_t> DecodeXmlEntity(std::string_view& text) {
   return code < 0 ? kReplacementCharacter : static_cast<char32_t>(code);
 }
 
-constexpr bool IsNameCharacter(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '.' || c == ':' || c == '-' || c == '_';
-}
+/// By byte: names are most of the markup that is read a character at a time.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    table[c] = IsLetter(b) || IsDigit(b) || b == '.' || b == ':' || b == '-' || b == '_';
+  }
+  return table;
+}();
+
+constexpr bool IsNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -112,7 +121,12 @@ class XXmlDocument::Parser {
   /// Makes room for one item for each `marker` in the text, and one more.
   template <class Item>
   void Reserve(std::vector<Item>& items, char marker) {
-    const size_t markers = std::count(rest_.begin(), rest_.end(), marker);
+    // Markers are sparse, and find skips the text between them a vector at a time.
+    size_t markers = 0;
+    for (size_t at = rest_.find(marker); at != std::string_view::npos;
+         at = rest_.find(marker, at + 1)) {
+      ++markers;
+    }
     const size_t room = std::min<size_t>(markers, kMaxXmlTreeBytes / sizeof(Item)) + 1;
     document_.charge_.Grow(static_cast<int64_t>(room * sizeof(Item)));
     items.reserve(room);

@@ -48,6 +48,16 @@ TEST(Utf8, IsMadeFromWideStringsWithPairsCombined) {
   EXPECT_EQ(ConvertToUtf8(std::wstring(1, 0x110000)), "\uFFFD");
 }
 
+TEST(Utf8, KeepsTheOrderOfRunsOfAsciiBetweenOtherCharacters) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"abécd€ef", "abécd€ef"},
+      {u"ééa", "ééa"},
+      {u"a😀b", "a😀b"},
+      {std::u16string{'a', 0xDC00, 'b', 0xD800}, "a\uFFFDb\uFFFD"},
+      {u"", ""}};
+  for (const auto& [units, bytes] : cases) EXPECT_EQ(ConvertToUtf8(units), bytes) << bytes;
+}
+
 // The date's own zone counts, and the process's does not: one nine hours east, one five hours
 // west with daylight saving from March to November.
 TEST(ParseW3cDate, ReadsEachPrecisionAndZone) {

@@ -1,8 +1,10 @@
 #include "output/text/text_device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace inkvale {
 namespace {
@@ -28,22 +30,22 @@ double GlyphAdvance(const XText& text, std::span<const XTextItem> rest, size_t c
 
 }  // namespace
 
-XRect XTextExtractionContext::Run::Box(XPoint origin, double from, double to) const {
-  XMatrix matrix = glyphMatrix;
-  matrix.e = origin.x;
-  matrix.f = origin.y;
+XTextExtractionContext::Run::Run(const XText& run, const XMatrix& ctm)
+    : text(run), glyphMatrix(ConcatMatrix(ScaleMatrix(run.size, -run.size), ctm)) {
+  em = TransformVector(glyphMatrix, {1, 0});
+  direction = em / Length(em);
+  style = {text.font, MatrixExpansion(glyphMatrix), text.sideways};
+  adjacentSquared = kSmallestSpace * style.size * kSmallestSpace * style.size;
+  const XMatrix& m = glyphMatrix;
   // Text without a font stands on its baseline, an em high.
-  const XFont* font = text.font;
-  return TransformRect(matrix,
-                       {from, font ? font->Descender() : 0, to, font ? font->Ascender() : 1});
+  const double descender = text.font ? text.font->Descender() : 0;
+  const double ascender = text.font ? text.font->Ascender() : 1;
+  across = {std::min(m.c * descender, m.c * ascender), std::min(m.d * descender, m.d * ascender),
+            std::max(m.c * descender, m.c * ascender), std::max(m.d * descender, m.d * ascender)};
 }
 
 void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) {
-  const XMatrix glyphMatrix = ConcatMatrix(ScaleMatrix(text.size, -text.size), ctm);
-  const XPoint em = TransformVector(glyphMatrix, {1, 0});
-  const Run run{
-      text, {text.font, MatrixExpansion(glyphMatrix), text.sideways}, glyphMatrix, em / Length(em)};
-
+  const Run run(text, ctm);
   for (std::span<const XTextItem> rest = text.items; !rest.empty();) {
     const XTextItem& item = rest.front();
     size_t count = 1;
@@ -57,22 +59,24 @@ void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) 
 
     // A vowel mark stands anywhere over its letter, and says nothing of the gaps in the line.
     const bool isMark = text.rightToLeft && advance == 0 && &item != text.items.data();
-    if (!isMark) SeparateFromPrevious(run, {start, start + em * advance});
+    if (!isMark) SeparateFromPrevious(run, {start, start + run.em * advance});
     AddGlyph(run, rest.first(count), run.Box(start, 0, advance));
     rest = rest.subspan(count);
   }
 }
 
 void XTextExtractionContext::SeparateFromPrevious(const Run& run, const Place& place) {
-  const Place previous = previous_.value_or(Place{place.start, place.start});
+  const Place previous = previous_;
   previous_ = place;
-  const double size = run.style.size;
-  const auto isAdjacent = [&](XPoint gap) {
-    return Dot(gap, gap) <= kSmallestSpace * size * kSmallestSpace * size;
-  };
+  if (!std::exchange(hasPrevious_, true)) return;
+  const auto isAdjacent = [&](XPoint gap) { return Dot(gap, gap) <= run.adjacentSquared; };
   const XPoint move = previous.end - place.start;
   if (isAdjacent(move) || isAdjacent(previous.start - place.end)) return;
+  BreakOrSpace(run, place, move);
+}
 
+void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XPoint move) {
+  const double size = run.style.size;
   const XPoint u = run.direction;
   const double distance = Length(move);
   const bool isFar = distance > kSmallestLineBreak * size;
@@ -91,9 +95,10 @@ void XTextExtractionContext::SeparateFromPrevious(const Run& run, const Place& p
 void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items,
                                       const XRect& box) {
   const size_t count = items.size();
+  if (count == 1) return AddCharExpandingLigatures(run, items.front(), box);
   for (size_t i = 0; i < count; ++i) {
     const size_t slice = run.text.rightToLeft ? count - 1 - i : i;
-    AddCharExpandingLigatures(run, items[i], count == 1 ? box : SplitRect(box, slice, count));
+    AddCharExpandingLigatures(run, items[i], SplitRect(box, slice, count));
   }
 }
 
@@ -102,13 +107,17 @@ void XTextExtractionContext::AddCharExpandingLigatures(const Run& run, const XTe
   if (item.unicode == kNoCharacter) return;
   lastCharacter_ = item.unicode;
   const auto ligature = static_cast<size_t>(item.unicode - kFirstLigature);
-  if (ligature >= std::size(kLigatures)) {
-    const bool continuesRightToLeft = run.text.rightToLeft && &item != run.text.items.data();
-    return line_.AppendChar(run.style, item.unicode, box, continuesRightToLeft);
+  if (ligature < std::size(kLigatures)) [[unlikely]] {
+    return AddLetters(run.style, kLigatures[ligature], box);
   }
-  const std::string_view letters = kLigatures[ligature];
+  const bool continuesRightToLeft = run.text.rightToLeft && &item != run.text.items.data();
+  line_.AppendChar(run.style, item.unicode, box, continuesRightToLeft);
+}
+
+void XTextExtractionContext::AddLetters(const XTextStyle& style, std::string_view letters,
+                                        const XRect& box) {
   for (size_t i = 0; i < letters.size(); ++i) {
-    line_.AppendChar(run.style, letters[i], SplitRect(box, i, letters.size()));
+    line_.AppendChar(style, letters[i], SplitRect(box, i, letters.size()));
   }
 }
 

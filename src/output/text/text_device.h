@@ -1,8 +1,9 @@
 // The device that reads the text of a page, and finds its spaces and lines from where glyphs stand.
 #pragma once
 
-#include <optional>
+#include <algorithm>
 #include <span>
+#include <string_view>
 
 #include "graphics/drawing_context.h"
 #include "output/text/text_encoder.h"
@@ -26,15 +27,32 @@ class XTextExtractionContext final : public XDrawingContext {
  private:
   /// What the glyphs of a run have in common.
   struct Run {
+    Run(const XText& run, const XMatrix& ctm);
+
+    /// The device box of a stretch of the line, in ems from `origin`: the glyph matrix's image of
+    /// the stretch from the descender to the ascender. Its sums are those of TransformRect, in
+    /// the same order, so that the boxes are the same to the last bit.
+    XRect Box(XPoint origin, double from, double to) const {
+      const XMatrix& m = glyphMatrix;
+      return {std::min(m.a * from, m.a * to) + across.x0 + origin.x,
+              std::min(m.b * from, m.b * to) + across.y0 + origin.y,
+              std::max(m.a * from, m.a * to) + across.x1 + origin.x,
+              std::max(m.b * from, m.b * to) + across.y1 + origin.y};
+    }
+
     const XText& text;
-    XTextStyle style;
     /// From em units, with y up, to the device, without a translation.
     XMatrix glyphMatrix;
+    XTextStyle style;
+    /// One em along the baseline, on the device.
+    XPoint em;
     /// The baseline's direction on the device, of length 1.
     XPoint direction;
-
-    /// The device box of a stretch of the line, in ems from `origin`.
-    XRect Box(XPoint origin, double from, double to) const;
+    /// A move no longer than this, squared, leaves no space.
+    double adjacentSquared;
+    /// The least and the most that the descender and the ascender add to a box's x and y, which
+    /// are the same for every glyph.
+    XRect across;
   };
 
   /// A glyph on the device: where it begins, and where one that followed it would.
@@ -44,13 +62,18 @@ class XTextExtractionContext final : public XDrawingContext {
 
   void ExtractText(const XText& text, const XMatrix& ctm);
   void SeparateFromPrevious(const Run& run, const Place& place);
+  void BreakOrSpace(const Run& run, const Place& place, XPoint move);
   void AddGlyph(const Run& run, std::span<const XTextItem> items, const XRect& box);
   void AddCharExpandingLigatures(const Run& run, const XTextItem& item, const XRect& box);
+  /// Each letter takes an equal slice of the box, from the left.
+  void AddLetters(const XTextStyle& style, std::string_view letters, const XRect& box);
   void StartNewLine();
 
   XTextPage page_;
   XTextLine line_;
-  std::optional<Place> previous_;
+  /// Of the last glyph; meaningless before the first.
+  Place previous_;
+  bool hasPrevious_ = false;
   int lastCharacter_ = ' ';
 };
 

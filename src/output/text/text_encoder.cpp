@@ -10,7 +10,7 @@ namespace {
 bool IsWhiteSpace(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
-bool IsKept(char32_t c, const std::u16string& before) {
+bool IsKept(char32_t c, std::u16string_view before) {
   if (c > ' ' || c == '\t') return !IsPrivateUse(c);
   return IsWhiteSpace(c) && (before.empty() || !IsWhiteSpace(before.back()));
 }
@@ -43,15 +43,26 @@ std::string_view ByteOrderMark(XTextEncoding encoding) {
 
 void XTextPage::AppendLine(const XTextLine& line) {
   const size_t start = units_.size();
+  // Each character takes at most two units, and the line ends with two more.
+  units_.resize(start + 2 * line.chars.size() + 2);
+  char16_t* const begin = units_.data();
+  char16_t* out = begin + start;
   for (const XTextChar& c : line.chars) {
-    if (IsKept(c.code, units_)) AppendUtf16(units_, c.code);
+    // Most characters are printable and take one unit.
+    if (c.code > ' ' && c.code < 0xD800) {
+      *out++ = static_cast<char16_t>(c.code);
+    } else if (IsKept(c.code, {begin, out})) {
+      out = EncodeUtf16Rune(out, c.code);
+    }
   }
-  const std::u16string_view added = std::u16string_view(units_).substr(start);
+  const std::u16string_view added(begin + start, out);
   if (added == u" ") {
-    units_.pop_back();
+    --out;
   } else if (!added.empty()) {
-    units_ += u"\r\n";
+    *out++ = '\r';
+    *out++ = '\n';
   }
+  units_.resize(out - begin);
 }
 
 std::string XTextPage::ToBuffer(XTextEncoding encoding) const {

@@ -80,13 +80,20 @@ size_t ReverseVisualRunAt(XChars chars, size_t index) {
   return length;
 }
 
-void ReorderRightToLeftAndAccents(XChars chars) {
+/// Returns whether it has marked characters for removal.
+bool ReorderRightToLeftAndAccents(XChars chars) {
+  bool hasComposed = false;
   for (size_t i = 0; i < chars.size();) {
     const char32_t code = chars[i].code;
-    i += IsAccent(code)        ? ComposeAccentAt(chars, i)
-         : IsRightToLeft(code) ? ReverseVisualRunAt(chars, i)
-                               : 1;
+    if (IsAccent(code)) {
+      const size_t handled = ComposeAccentAt(chars, i);
+      hasComposed |= handled > 1;
+      i += handled;
+    } else {
+      i += IsRightToLeft(code) ? ReverseVisualRunAt(chars, i) : 1;
+    }
   }
+  return hasComposed;
 }
 
 /// A footnote's number stands small and high at the start of its line.
@@ -161,9 +168,10 @@ size_t MeasureFirstPrinting(XChars chars, std::span<const size_t> nextEqual, siz
   return after && after->code == ' ' ? length + 1 : length;
 }
 
-void RemoveDuplicateText(XTextLine& line) {
+/// Returns whether it may have marked characters for removal.
+bool RemoveDuplicateText(XTextLine& line) {
   const XChars chars = line.chars;
-  if (RunsClearlyToTheRight(chars)) return;
+  if (RunsClearlyToTheRight(chars)) return false;
   const std::vector<size_t> nextEqual = LinkEqualChars(chars);
   for (size_t i = 0; i < chars.size();) {
     const bool mayGo =
@@ -173,6 +181,7 @@ void RemoveDuplicateText(XTextLine& line) {
     // The character after a removal begins no further one in that span.
     i += Following(chars, i, length) ? length + 1 : length;
   }
+  return true;
 }
 
 void DropRemoved(std::vector<XTextChar>& chars) {
@@ -182,11 +191,9 @@ void DropRemoved(std::vector<XTextChar>& chars) {
 }  // namespace
 
 void XTextLine::PostProcess() {
-  ReorderRightToLeftAndAccents(chars);
-  DropRemoved(chars);
+  if (ReorderRightToLeftAndAccents(chars)) DropRemoved(chars);
   SpaceAfterDigitRun(*this);
-  RemoveDuplicateText(*this);
-  DropRemoved(chars);
+  if (RemoveDuplicateText(*this)) DropRemoved(chars);
 }
 
 }  // namespace inkvale

@@ -20,6 +20,9 @@ struct XTextStyle {
 };
 
 struct XTextChar {
+  XTextChar(const XRect& place, char32_t character, uint32_t spanIndex, bool isRightToLeft)
+      : box(place), code(character), span(spanIndex), continuesRightToLeft(isRightToLeft) {}
+
   /// On the device.
   XRect box;
   char32_t code;
@@ -40,7 +43,8 @@ struct XTextLine {
                   bool continuesRightToLeft = false) {
     if (styles.empty() || styles.back() != style) styles.push_back(style);
     ReserveOneMore(chars, charge);
-    chars.push_back({box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft});
+    // Made in place: a copy of its bit fields costs more than the rest of the call.
+    chars.emplace_back(box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft);
   }
 
   /// Reverses right-to-left text that was drawn from the left, composes accents drawn apart from

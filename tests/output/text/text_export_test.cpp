@@ -57,8 +57,11 @@ TEST(TextExport, ComposesAnAccentOnlyWithTheLetterUnderIt) {
 
 TEST(TextExport, DropsTheFirstOfTwoPrintings) {
   const string tiny = "FontRenderingEmSize='4'";
+  const string turned = "RenderTransform='0,1,-1,0,100,0'";
   ExpectTexts(
       {{Glyphs("hello", 10, 50) + Glyphs("hello", 11, 50), "hello|"},
+       // The boxes turn with the text, and still cover each other.
+       {Glyphs("hello", 10, 50, turned) + Glyphs("hello", 11, 50, turned), "hello|"},
        // The gap between the two belongs to the second style, and stays with it.
        {Glyphs("hello", 10, 50) + Glyphs("hello", 11, 50, "StyleSimulations='BoldSimulation'"),
         " hello|"},

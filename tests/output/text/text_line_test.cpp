@@ -20,5 +20,17 @@ TEST(TextLine, PartsASmallNumberFromAWordBelowIt) {
   EXPECT_EQ(process('*', 6), U"*a");
 }
 
+// Letters that run clearly to the right have no second printing to look for, and nothing else drops
+// the accent that a letter takes in.
+TEST(TextLine, ComposesAnAccentWithALetterThatRunsOnToTheRight) {
+  XTextLine line;
+  line.AppendChar({.size = 10}, U'\u00B4', {0, 0, 6, 10});
+  line.AppendChar({.size = 10}, 'e', {2, 0, 12, 10});
+  line.PostProcess();
+  ASSERT_EQ(line.chars.size(), 1u);
+  EXPECT_EQ(line.chars[0].code, U'\u00E9');
+  EXPECT_EQ(line.chars[0].box, (XRect{2, 0, 12, 10}));
+}
+
 }  // namespace
 }  // namespace inkvale
