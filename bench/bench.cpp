@@ -76,7 +76,9 @@ class XBench {
     for (int run = 0; run < (quick_ ? 1 : 3); ++run) {
       const test::XScratchFolder outputs;
       const auto start = std::chrono::steady_clock::now();
-      const std::string peakKiB = Run("cd " + outputs / "" + " && /usr/bin/time -f %M " + command);
+      // Whatever the command itself says comes first: the last line is the peak.
+      std::string peakKiB = Run("cd " + outputs / "" + " && /usr/bin/time -f %M " + command);
+      peakKiB.erase(0, peakKiB.find_last_of('\n', peakKiB.size() - 2) + 1);
       const std::chrono::duration<double, std::milli> time =
           std::chrono::steady_clock::now() - start;
       if (time.count() < best.milliseconds) best = {time.count(), std::stod(peakKiB) * 1024 / 1e6};
