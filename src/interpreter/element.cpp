@@ -65,11 +65,12 @@ std::optional<XEffects> XEffects::Begin(XParseContext& context, XScope& scope,
 
   const std::optional<double> opacity = ReadOpacity(element);
   const bool isSolidMask = IsSolidColorBrush(mask.element);
-  // A mask that cannot be painted would hide all that it masks; the content shows unmasked.
+  // A mask that cannot be painted, being no brush or an image that cannot be read, would hide all
+  // that it masks; the content shows unmasked.
   const bool isUnpaintable =
-      mask.element && IsUnreadableImageBrush(context, *mask.element, mask.baseUri);
-  if (mask.element && !isSolidMask && !isUnpaintable &&
-      (IsBrush(*mask.element) || context.variant == XVariant::Raster)) {
+      mask.element &&
+      (!IsBrush(*mask.element) || IsUnreadableImageBrush(context, *mask.element, mask.baseUri));
+  if (mask.element && !isSolidMask && !isUnpaintable) {
     PaintMask(context, scope, mask, IntersectRect(area, scope.visibleArea));
     effects.masked_ = true;
   }

@@ -107,14 +107,19 @@ TEST(PageImage, PutsAnEnlargedImageWhereThePdfHasIt) {
   EXPECT_NEAR(halfway(theirs), halfway(ours), 1);
 }
 
-TEST(PageImage, DropsAMaskThatItCannotRead) {
-  // Page images read no JPEG XR.
-  const XPicture page = Rasterize(
-      PackageOf("<Canvas><Canvas.OpacityMask>" +
-                ImageBrush("ImageSource='/Mask.jxr' Viewbox='0,0,16,12' Viewport='0,0,100,100'") +
-                "</Canvas.OpacityMask><Path Data='M0,0 H100 V100 H0 Z' Fill='#004080'/></Canvas>")
-          .AddPart("Mask.jxr", ReadImageFixture("rgba.jxr")));
-  EXPECT_EQ(page.At(50, 50), (XRgb{0x00, 0x40, 0x80}));
+TEST(PageImage, DropsAMaskThatItCannotPaint) {
+  // Page images read no JPEG XR, and an element that is no brush paints nothing.
+  const std::string masks[] = {
+      ImageBrush("ImageSource='/Mask.jxr' Viewbox='0,0,16,12' Viewport='0,0,100,100'"),
+      "<Canvas/>"};
+  for (const std::string& mask : masks) {
+    const XPicture page =
+        Rasterize(PackageOf("<Canvas><Canvas.OpacityMask>" + mask +
+                            "</Canvas.OpacityMask><Path Data='M0,0 H100 V100 H0 Z' "
+                            "Fill='#004080'/></Canvas>")
+                      .AddPart("Mask.jxr", ReadImageFixture("rgba.jxr")));
+    EXPECT_EQ(page.At(50, 50), (XRgb{0x00, 0x40, 0x80})) << mask;
+  }
 }
 
 }  // namespace
