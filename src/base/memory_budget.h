@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "base/error.h"
@@ -82,5 +83,14 @@ class XMemoryCharge {
   XMemoryBudget* budget_ = nullptr;
   int64_t bytes_ = 0;
 };
+
+/// What the heap holds for a string beside the string itself: nothing for a short one, which is
+/// kept inside it, and otherwise its bytes and the allocator's header.
+inline int64_t HeapBytesOf(const std::string& text) {
+  constexpr int64_t kAllocationHeader = 16;
+  return text.capacity() > std::string().capacity()
+             ? static_cast<int64_t>(text.capacity()) + 1 + kAllocationHeader
+             : 0;
+}
 
 }  // namespace inkvale

@@ -1,5 +1,8 @@
 #include "interpreter/parse_context.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/numbers.h"
 #include "package/links.h"
 
@@ -58,8 +61,15 @@ void XParseContext::SpendOnRepetition(const XScope& scope, const XRect& bounds) 
 }
 
 size_t XParseContext::AddLink(const XRect& bounds, std::string_view baseUri, std::string_view uri) {
-  page_.links.push_back({bounds, MakeLinkDestination(resources.Document(), baseUri, uri)});
-  return page_.links.size() - 1;
+  XDestination destination = MakeLinkDestination(resources.Document(), baseUri, uri);
+  std::vector<XPageLink>& links = page_.links;
+  int64_t bytes = HeldBytesOf(destination);
+  if (links.size() == links.capacity()) {
+    bytes += static_cast<int64_t>(std::max<size_t>(links.size(), 1) * sizeof(XPageLink));
+  }
+  page_.linksCharge.Grow(bytes);
+  links.push_back({bounds, std::move(destination)});
+  return links.size() - 1;
 }
 
 void XParseContext::AddNamedDestination(std::string_view name, const XRect& bounds) {

@@ -29,15 +29,6 @@ std::string_view BaseUriOf(std::string_view partName) {
   return folder.substr(0, folder.find("/_rels"));
 }
 
-/// What the heap holds for a string beside the string itself: nothing for a short one, which is
-/// kept inside it, and otherwise its bytes and the allocator's header.
-int64_t HeapBytesOf(const std::string& text) {
-  constexpr int64_t kAllocationHeader = 16;
-  return text.capacity() > std::string().capacity()
-             ? static_cast<int64_t>(text.capacity()) + 1 + kAllocationHeader
-             : 0;
-}
-
 /// A node of an unordered set or map beside its value: the link, the saved hash, the allocator's
 /// header and a bucket.
 constexpr int64_t kHashNodeBytes = 8 + 8 + 16 + 8;

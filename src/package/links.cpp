@@ -1,6 +1,7 @@
 #include "package/links.h"
 
 #include "base/ascii.h"
+#include "base/memory_budget.h"
 #include "package/uri.h"
 
 namespace inkvale {
@@ -18,6 +19,16 @@ XDestination MakeLinkDestination(const XDocumentContext& document, std::string_v
   // A link to a page leads to its top, whatever else its fragment says.
   if (const XPage* page = document.FindPage(partName)) return XGotoDestination{page->index};
   return XNamedDestination{{}, std::string(fragment)};
+}
+
+int64_t HeldBytesOf(const XDestination& destination) {
+  if (const auto* named = std::get_if<XNamedDestination>(&destination)) {
+    return HeapBytesOf(named->name);
+  }
+  if (const auto* address = std::get_if<XURIDestination>(&destination)) {
+    return HeapBytesOf(address->uri);
+  }
+  return 0;
 }
 
 }  // namespace inkvale

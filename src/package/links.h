@@ -1,6 +1,7 @@
 // Hyperlinks: from a FixedPage.NavigateUri to a destination.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "package/destination.h"
@@ -13,5 +14,8 @@ namespace inkvale {
 /// fragment, which may be empty or unknown.
 XDestination MakeLinkDestination(const XDocumentContext& document, std::string_view baseUri,
                                  std::string_view uri);
+
+/// What the destination holds on the heap beside itself.
+int64_t HeldBytesOf(const XDestination& destination);
 
 }  // namespace inkvale

@@ -40,6 +40,7 @@ void XPage::Release() {
   root = nullptr;
   markup.reset();
   links = std::vector<XPageLink>();
+  linksCharge = XMemoryCharge();
 }
 
 }  // namespace inkvale

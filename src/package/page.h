@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "graphics/geometry.h"
 #include "package/destination.h"
 #include "package/xml.h"
@@ -42,6 +43,8 @@ struct XPage {
   const XXmlNode* root = nullptr;
   /// In the order in which the interpreter met them.
   std::vector<XPageLink> links;
+  /// For the links and the text of their destinations.
+  XMemoryCharge linksCharge;
 
   /// Reads the markup and the size. Throws the codes of the archive and the parser,
   /// XErrNotFixedPage, XErrPageWidthMissing and XErrPageHeightMissing.

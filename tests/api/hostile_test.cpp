@@ -27,10 +27,12 @@ constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
 /// The bytes of a package: a test package, stored, or a file put together by hand.
 struct XInput {
-  XInput(XTestPackage made) : package(std::move(made)) {}
+  XInput(XTestPackage made, XZipOptions options = {})
+      : package(std::move(made)), zipOptions(options) {}
   XInput(std::string bytes) : zip(std::move(bytes)) {}
   /// A test package, or none for bytes put together by hand.
   std::optional<XTestPackage> package;
+  XZipOptions zipOptions;
   std::string zip;
 };
 
@@ -41,6 +43,8 @@ struct XAttack {
   std::optional<int> result = 0;
   /// What a page image may take in a release build, where the general patience is too long.
   std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
+  /// Where the PDF alone ends otherwise.
+  std::optional<int> pdfResult = std::nullopt;
 };
 
 void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
@@ -125,6 +129,21 @@ string ImagesOfSharedData(int count) {
     zip.replace(entry + 20, 8, zip.substr(lastEntry + 20, 8));  // the sizes
   }
   return zip;
+}
+
+/// Pages of 100 paths each, whose links, of 1 MiB each, tell apart what `distinct` gives for the
+/// page and the path. Deflated, a page takes a few hundred bytes of the package.
+XInput LinkedPages(int pages, const string& address,
+                   const std::function<string(int page, int path)>& distinct) {
+  const string padding = Repeat("a", 1 << 20);
+  XTestPackage package;
+  for (int page = 0; page < pages; ++page) {
+    package.AddPage(Series(100, [&](int path) {
+      return "<Path Data='M0,0 h1' FixedPage.NavigateUri='" + address + distinct(page, path) +
+             padding + "'/>";
+    }));
+  }
+  return {std::move(package), {.deflate = true}};
 }
 
 XTestPackage Outline(const std::function<int(int)>& level) {
@@ -245,6 +264,22 @@ const XAttack kAttacks[] = {
        });
        return XTestPackage().AddPage(links, 100, 100, names);
      }},
+    // Links of 1 MiB: the PDF holds each URI once, and what the links hold is drawn from the call's
+    // memory, so that the pages past it fail and those after them do not.
+    {"LinksWithDistinctLongUris",
+     [] {
+       return LinkedPages(10, "http://example.com/",
+                          [](int page, int path) { return to_string(page * 100 + path); });
+     },
+     0, std::nullopt, XErrPixmapAlloc},
+    {"LinksWithOneLongUri",
+     [] { return LinkedPages(10, "http://example.com/", [](int, int) { return ""; }); }},
+    // A link to a page part leads to its top, and keeps nothing of its fragment.
+    {"LinksToPagePartsWithLongFragments",
+     [] {
+       return LinkedPages(10, "1.fpage#",
+                          [](int page, int path) { return to_string(page * 100 + path); });
+     }},
     {"FlatOutline", [] { return Outline([](int) { return 1; }); }},
     {"DeepOutline", [] { return Outline([](int i) { return i + 1; }); }},
     {"ImageClaimsGigabytes",
@@ -355,12 +390,18 @@ TEST_P(Attack, EndsInGoodOrder) {
   // The attack costs only its own page: the one after it still comes out.
   XInput input = GetParam().make();
   const bool hasPageAfter = input.package.has_value();
-  if (hasPageAfter) input.zip = input.package->AddPage(Glyphs("after")).Zip();
+  if (hasPageAfter) {
+    input.zip = input.package->AddPage(Glyphs("after")).Zip(input.zipOptions);
+    // What the package holds would count against the call.
+    input.package.reset();
+  }
   XConversion conversion(input.zip);
   for (const XExportMode mode : kDeviceModes) {
     const int result = Endure(
         conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
-    EXPECT_EQ(result, GetParam().result.value_or(result)) << "mode " << mode;
+    const std::optional<int> expected =
+        mode == XModePdf && GetParam().pdfResult ? GetParam().pdfResult : GetParam().result;
+    EXPECT_EQ(result, expected.value_or(result)) << "mode " << mode;
   }
   if (hasPageAfter) {
     EXPECT_TRUE(conversion.Text().ends_with("after\r\n"));

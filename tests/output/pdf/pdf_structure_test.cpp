@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "base/limits.h"
+#include "base/memory_budget.h"
 #include "base/numbers.h"
 #include "output/pdf/structure/pdf_rewriter.h"
 #include "support/files.h"
@@ -325,6 +328,31 @@ TEST_F(PdfStructure, AFailedWriteIsAnError) {
   XOutputFile output("/dev/full");
   EXPECT_EQ(CatchError([&] { WritePdfWithStructure(scratch, structure_, output); }),
             XErrOutputOpen);
+}
+
+TEST(PdfStructureMemory, ADiscardedPageGivesBackWhatItsLinksHeldAndLeavesNoAction) {
+  XMemoryBudget budget(kMiB);
+  const XMemoryScope scope(budget);
+  XPdfStructure structure;
+  const std::string longUri = "https://example.com/" + std::string(1000, 'a');
+  structure.BeginPage(100);
+  structure.AddUriLink({}, "https://example.com/kept");
+  const int64_t left = budget.Left();
+  structure.BeginPage(100);
+  for (int i = 0; i < 40; ++i) structure.AddUriLink({}, longUri + std::to_string(i));
+  structure.AddGoToLink({}, "name");
+  structure.DiscardPage();
+  EXPECT_EQ(budget.Left(), left);
+  EXPECT_EQ(structure.Actions().size(), 1);
+
+  // A later page that names them again holds them afresh.
+  structure.BeginPage(100);
+  structure.AddUriLink({}, longUri + "0");
+  structure.AddUriLink({}, "https://example.com/kept");
+  ASSERT_EQ(structure.Actions().size(), 2);
+  EXPECT_EQ(structure.Actions()[1].text, longUri + "0");
+  EXPECT_EQ(structure.Pages().back().links[0].actionIndex, 1);
+  EXPECT_EQ(structure.Pages().back().links[1].actionIndex, 0);
 }
 
 TEST(ScratchFile, HasNoNameAndLiesBesideTheOutputWhereItCan) {

@@ -11,10 +11,20 @@ constexpr int64_t kActionBytes = sizeof(XPdfTextAction) + 64;
 
 }  // namespace
 
-void XPdfStructure::BeginPage(double height) { pages_.push_back({.height = height}); }
+void XPdfStructure::BeginPage(double height) {
+  pages_.push_back({.height = height});
+  actionsBeforePage_ = actions_.size();
+  chargeBeforePage_ = linksCharge_.Bytes();
+}
 
 void XPdfStructure::DiscardPage() {
-  if (!pages_.empty()) pages_.pop_back();
+  if (pages_.empty()) return;
+  pages_.pop_back();
+  for (; actions_.size() > actionsBeforePage_; actions_.pop_back()) {
+    const XPdfTextAction& last = actions_.back();
+    (last.action == XPdfLink::Action::OpenUri ? uriActions_ : nameActions_).erase(last.text);
+  }
+  linksCharge_.ShrinkTo(chargeBeforePage_);
 }
 
 void XPdfStructure::AddUriLink(const XRect& box, std::string_view uri) {

@@ -113,6 +113,9 @@ class XPdfStructure {
   std::unordered_map<std::string_view, size_t> uriActions_, nameActions_;
   /// For the links and their actions.
   XMemoryCharge linksCharge_;
+  /// What there was before the page last begun, which DiscardPage restores.
+  size_t actionsBeforePage_ = 0;
+  int64_t chargeBeforePage_ = 0;
 };
 
 }  // namespace inkvale
