@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "support/host.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -119,6 +122,24 @@ TEST(DenseDrawing, DashesAlongFortyThousandCurvesStayDashes) {
       EXPECT_EQ(At(page, resolution, x + 2, kLine), kBlack) << dash << " at " << resolution;
       EXPECT_EQ(At(page, resolution, x + 6, kLine), kWhite) << dash << " at " << resolution;
     }
+  }
+}
+
+/// The outline of 100,000 circles on top of one another, each a pen's width around, has more edges
+/// than the call's memory holds: that page ends soon, and the others come out.
+TEST(DenseDrawing, AStrokeOfTooManyEdgesEndsOnlyItsPageInTime) {
+  const string circles = "M100,100 " + Repeat("a9,9 0 1 1 0.001,0 ", 100'000);
+  const XTestPackage package = AmongOthers("<Path Data='" + circles + "' Stroke='#000000'/>");
+  for (const double resolution : {96, 600}) {
+    XConversion conversion(package);
+    conversion.args.resolution = resolution;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(conversion.Run(XModePageImages), XErrPixmapAlloc) << resolution;
+    const auto taken = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(kSanitized || taken < std::chrono::seconds{10}) << resolution;
+    EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(1)));
+    EXPECT_FALSE(std::filesystem::exists(conversion.PageImage(2)));
+    EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(3)));
   }
 }
 
