@@ -125,6 +125,30 @@ TEST(DenseDrawing, DashesAlongFortyThousandCurvesStayDashes) {
   }
 }
 
+/// A thousand hatching lines down the page, 0.8 apart and 0.4 wide, in dashes of 3.6 and gaps of
+/// 0.4: at 600 dpi their sides cross more sample rows than a dashed stroke may at 96 dpi.
+TEST(DenseDrawing, DashedHatchingStaysDashedAtEveryResolution) {
+  constexpr int kLines = 1000;
+  constexpr double kSpacing = 0.8;
+  string data;
+  for (int i = 0; i < kLines; ++i) data += "M" + to_string(0.4 + kSpacing * i) + ",0 v1056 ";
+  const string hatching =
+      "<Path Data='" + data + "' Stroke='#000000' StrokeThickness='0.4' StrokeDashArray='9 1'/>";
+  for (const double resolution : {96, 600}) {
+    const XPicture page = Rasterize(PackageOf(hatching, 816, 1056), resolution);
+    // At 96 dpi a line covers 0.4 of its pixel, and a gap less than one.
+    const bool isFine = resolution >= 300;
+    const XRgb dash = isFine ? kBlack : XRgb{153, 153, 153};
+    for (const int line : {0, kLines / 2, kLines - 1}) {
+      const double x = 0.4 + kSpacing * line;
+      // The middles of a dash and of the gap after it, 100 units down.
+      EXPECT_TRUE(IsNear(At(page, resolution, x, 101.8), dash, 20)) << line << " at " << resolution;
+      EXPECT_TRUE(!isFine || At(page, resolution, x, 103.8) == kWhite)
+          << line << " at " << resolution;
+    }
+  }
+}
+
 /// The outline of 100,000 circles on top of one another, each a pen's width around, has more edges
 /// than the call's memory holds: that page ends soon, and the others come out.
 TEST(DenseDrawing, AStrokeOfTooManyEdgesEndsOnlyItsPageInTime) {
