@@ -26,8 +26,9 @@ void XEdgeList::Reset(const XIntRect& scissor) {
   clip_ = {scissor_.x0 * kSampleColumns, scissor_.y0 * kSampleRows, scissor_.x1 * kSampleColumns,
            scissor_.y1 * kSampleRows};
   bounds_ = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  edgeRows_ = 0;
-  budget_.Spend(paint_cost::kSegment * static_cast<double>(std::exchange(segmentCount_, 0)));
+  Charge();
+  edgeRows_ = segmentCount_ = chargedSegments_ = 0;
+  chargedRowCost_ = 0;
   edges_.clear();
   batchSize_ = 0;
 }
@@ -36,6 +37,16 @@ void XEdgeList::Flush() {
   for (const auto& [from, to] : std::span(batch_).first(std::exchange(batchSize_, 0))) {
     IsInside(from) && IsInside(to) ? InsertEdge(from, to) : InsertClipped(from, to);
   }
+  Charge();
+}
+
+/// As the edges come, so that a shape that would cost too much stops before it is complete.
+void XEdgeList::Charge() {
+  const double rowCost = paint_cost::OfEdgeRows(static_cast<double>(edgeRows_));
+  budget_.Spend(paint_cost::kSegment * static_cast<double>(segmentCount_ - chargedSegments_) +
+                rowCost - chargedRowCost_);
+  chargedSegments_ = segmentCount_;
+  chargedRowCost_ = rowCost;
 }
 
 void XEdgeList::InsertClipped(Sample from, Sample to) {
@@ -111,7 +122,7 @@ bool XEdgeList::IsRectangle() const {
 }
 
 std::span<const XEdge> XEdgeList::Sort() {
-  budget_.Spend(paint_cost::OfEdgeRows(static_cast<double>(edgeRows_)));
+  Charge();
 
   constexpr size_t kFewEdges = 16;
   if (edges_.size() <= kFewEdges) {

@@ -90,6 +90,8 @@ class XEdgeList {
   void ClipToSide(Sample& from, Sample& to, int side, bool isRight);
   void InsertEdge(Sample from, Sample to);
   void Grow();
+  /// Spends on the budget what was inserted since the last charge.
+  void Charge();
 
   XWorkBudget& budget_;
   const double resolution_;
@@ -102,6 +104,8 @@ class XEdgeList {
   XIntRect bounds_;
   int64_t segmentCount_ = 0;
   int64_t edgeRows_ = 0;
+  int64_t chargedSegments_ = 0;
+  double chargedRowCost_ = 0;
   std::vector<XEdge> edges_;
   std::vector<XEdge> sorted_;
   /// For the capacity of `edges_`, and as much again for `sorted_`.

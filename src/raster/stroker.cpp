@@ -134,9 +134,14 @@ void XStroker::AddArc(XPoint centre, XPoint from, XPoint to) {
   const double end = std::atan2(to.y, to.x);
   if (end > start) start += 2 * pi;
   const int count = ArcSegments(start - end);
+  // Each point is the one before it turned by a step, which is much cheaper than a sine and a
+  // cosine; the rounding of a thousand turns stays far below a sample.
+  const double step = (end - start) / count;
+  const XPoint turn{std::cos(step), std::sin(step)};
+  XPoint radius = XPoint{std::cos(start), std::sin(start)} * halfWidth_;
   for (int i = 1; i < count; ++i) {
-    const double angle = start + i * (end - start) / count;
-    TraceTo(centre + XPoint{std::cos(angle), std::sin(angle)} * halfWidth_);
+    radius = {radius.x * turn.x - radius.y * turn.y, radius.x * turn.y + radius.y * turn.x};
+    TraceTo(centre + radius);
   }
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "support/host.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -119,6 +122,48 @@ TEST(DenseDrawing, DashesAlongFortyThousandCurvesStayDashes) {
       EXPECT_EQ(At(page, resolution, x + 2, kLine), kBlack) << dash << " at " << resolution;
       EXPECT_EQ(At(page, resolution, x + 6, kLine), kWhite) << dash << " at " << resolution;
     }
+  }
+}
+
+/// A thousand hatching lines down the page, 0.8 apart and 0.4 wide, in dashes of 3.6 and gaps of
+/// 0.4: at 600 dpi their sides cross more sample rows than a dashed stroke may at 96 dpi.
+TEST(DenseDrawing, DashedHatchingStaysDashedAtEveryResolution) {
+  constexpr int kLines = 1000;
+  constexpr double kSpacing = 0.8;
+  string data;
+  for (int i = 0; i < kLines; ++i) data += "M" + to_string(0.4 + kSpacing * i) + ",0 v1056 ";
+  const string hatching =
+      "<Path Data='" + data + "' Stroke='#000000' StrokeThickness='0.4' StrokeDashArray='9 1'/>";
+  for (const double resolution : {96, 600}) {
+    const XPicture page = Rasterize(PackageOf(hatching, 816, 1056), resolution);
+    // At 96 dpi a line covers 0.4 of its pixel, and a gap less than one.
+    const bool isFine = resolution >= 300;
+    const XRgb dash = isFine ? kBlack : XRgb{153, 153, 153};
+    for (const int line : {0, kLines / 2, kLines - 1}) {
+      const double x = 0.4 + kSpacing * line;
+      // The middles of a dash and of the gap after it, 100 units down.
+      EXPECT_TRUE(IsNear(At(page, resolution, x, 101.8), dash, 20)) << line << " at " << resolution;
+      EXPECT_TRUE(!isFine || At(page, resolution, x, 103.8) == kWhite)
+          << line << " at " << resolution;
+    }
+  }
+}
+
+/// The outline of 100,000 circles on top of one another, each a pen's width around, has more edges
+/// than the call's memory holds: that page ends soon, and the others come out.
+TEST(DenseDrawing, AStrokeOfTooManyEdgesEndsOnlyItsPageInTime) {
+  const string circles = "M100,100 " + Repeat("a9,9 0 1 1 0.001,0 ", 100'000);
+  const XTestPackage package = AmongOthers("<Path Data='" + circles + "' Stroke='#000000'/>");
+  for (const double resolution : {96, 600}) {
+    XConversion conversion(package);
+    conversion.args.resolution = resolution;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(conversion.Run(XModePageImages), XErrPixmapAlloc) << resolution;
+    const auto taken = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(kSanitized || taken < std::chrono::seconds{10}) << resolution;
+    EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(1)));
+    EXPECT_FALSE(std::filesystem::exists(conversion.PageImage(2)));
+    EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(3)));
   }
 }
 

@@ -223,9 +223,11 @@ const XAttack kAttacks[] = {
     {"LongTallPath",
      [] { return LongPath("l3,100 l2,-50 l-4.995,-50 ", "StrokeLineJoin='Round'"); }},
     {"LongPathOfCurves", [] { return LongPath("c1,1 2,1 3,0 s1,-1 2,0 q-2,2 -4.995,0.001 ", ""); }},
+    // Each join is a thousand segments, each across the page: the painting of a page image stops
+    // some hundred joins in, not once the outline of all 300,000 is made.
     {"LongPathWithGiantPen",
      [] { return LongPath("l1,1 h-1 v-0.995 ", "StrokeThickness='1e9' StrokeLineJoin='Round'"); },
-     std::nullopt},
+     std::nullopt, std::chrono::seconds{5}},
     // Arcs are curves of up to 45 degrees: a page image fills the call's memory with the edges of
     // the outline around 100,000 circles, and ends that page; twice as many are too many points.
     {"LongPathOfArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); }, std::nullopt},
