@@ -149,6 +149,9 @@ inline constexpr int kMaxPdfPageOperations = 700'000;
 /// One decoded image for a PDF. cairo holds a copy of it and takes as much again while it writes
 /// it, so a JPEG beyond this is decoded at a smaller scale.
 inline constexpr int64_t kMaxPdfImageBytes = 192 * kMiB;
+/// The share of what is left of the call's memory that an image for a PDF may take when it does not
+/// fit whole and is drawn smaller; the rest is for the scaling and what the page still needs.
+inline constexpr double kPdfImageRoomShare = 0.75;
 /// A side of an image, in pixels: cairo's own bound. A larger image is drawn scaled down to this.
 inline constexpr int kMaxCairoImageSide = 32767;
 /// The images of one page, which cairo holds until the page is done.

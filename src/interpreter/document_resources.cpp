@@ -54,11 +54,15 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
   std::optional<XDecodedImage> decoded = DecodeImageFor(part, request);
   if (!decoded) return nullptr;
   XPixmap& pixmap = decoded->pixmap;
-  if (pixmap.ColorSpace() != &GetDeviceGray() && pixmap.ColorSpace() != &GetDeviceRgb()) {
+  const XColorSpace* const space = pixmap.ColorSpace();
+  const bool isShown = space == &GetDeviceRgb() ||
+                       space == (request.inBgrOrder ? &GetDeviceBgr() : &GetDeviceGray());
+  if (!isShown) {
     // The decoded pixels stay while they are converted.
     const XMemoryCharge source(static_cast<int64_t>(pixmap.Samples().size()));
     pixmap = ConvertPixmap(pixmap, GetDeviceRgb());
   }
+  if (request.inBgrOrder && pixmap.ColorSpace() == &GetDeviceRgb()) pixmap.SwapRedAndBlue();
   return std::make_shared<const XImage>(std::move(name), std::move(pixmap), decoded->isReduced);
 }
 

@@ -28,7 +28,8 @@ class XDocumentResources {
   /// valid as long as this object.
   XFont* FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget);
 
-  /// A DeviceGray or DeviceRGB image, or null when it cannot be read.
+  /// A DeviceGray or DeviceRGB image, DeviceBGR where the request asks for it, or null when it
+  /// cannot be read.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
                                           const XImageRequest& request, XWorkBudget& budget);
 

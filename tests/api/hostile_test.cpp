@@ -258,8 +258,7 @@ const XAttack kAttacks[] = {
      [] {
        const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
-     },
-     std::nullopt},
+     }},
     // Found by the fuzzers: cairo aborted on the first, and ran out of memory on the second.
     {"ClipsInATallCell",
      [] {

@@ -59,7 +59,8 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
                                         const XScope* scope = nullptr,
                                         const XBrush* brush = nullptr) {
   const bool allowJpegXr = context.variant == XVariant::Vector;
-  XImageRequest request{.maxBytes = context.device.MaxImageBytes()};
+  XImageRequest request{.maxBytes = context.device.MaxImageBytes(),
+                        .inBgrOrder = context.device.WantsBgrImages()};
   if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
     request.scale = ScaleOfImage(*scope, *brush);
   }
