@@ -37,12 +37,13 @@ bool IsObfuscatedFont(std::string_view partName) {
 }
 
 /// Runs `load`, which gives a pointer. A failure gives null, and is charged by the time that it
-/// took.
+/// took; one for want of memory goes to `errors`, for the call then has lost content.
 template <class Load>
-auto TryLoading(XWorkBudget& budget, Load load) {
+auto TryLoading(XWorkBudget& budget, XFirstError& errors, Load load) {
   const auto start = std::chrono::steady_clock::now();
   decltype(load()) loaded;
-  CatchError([&] { loaded = load(); });
+  const std::optional<XErrorCode> code = CatchError([&] { loaded = load(); });
+  if (code == XErrPixmapAlloc) errors.Note(*code);
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
   if (!loaded) budget.Spend(work::kWastedSecond * taken.count());
   return loaded;
@@ -68,7 +69,8 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
 
 }  // namespace
 
-XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget) {
+XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWorkBudget& budget,
+                                    XFirstError& errors) {
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
@@ -78,7 +80,7 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XWor
   const auto [entry, isNew] = fonts_.try_emplace(std::move(key));
   if (isNew) {
     if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
-    entry->second = TryLoading(budget, [&] { return LoadFont(name, faceIndex, style); });
+    entry->second = TryLoading(budget, errors, [&] { return LoadFont(name, faceIndex, style); });
     // The font is held already; past the call's budget, the call ends here and not in TryLoading.
     fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   }
@@ -109,7 +111,8 @@ std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view 
 std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& name,
                                                             bool allowJpegXr,
                                                             const XImageRequest& request,
-                                                            XWorkBudget& budget) {
+                                                            XWorkBudget& budget,
+                                                            XFirstError& errors) {
   const std::string key = ToLower(name);
   if (const auto* cached = images_.Find(key)) {
     // What could not be read once is not tried again; a reduced image is decoded anew when it is
@@ -120,7 +123,7 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
 
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
   size_t partBytes = 0;
-  std::shared_ptr<const XImage> image = TryLoading(budget, [&] {
+  std::shared_ptr<const XImage> image = TryLoading(budget, errors, [&] {
     const XBytes part = document_.Archive().ReadPart(name);
     partBytes = part.size();
     return LoadImage(key, part, allowJpegXr, request);

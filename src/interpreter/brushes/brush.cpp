@@ -64,7 +64,7 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
   if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
     request.scale = ScaleOfImage(*scope, *brush);
   }
-  return context.resources.FindImage(name, allowJpegXr, request, context.budget);
+  return context.resources.FindImage(name, allowJpegXr, request, context.budget, context.errors);
 }
 
 void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
