@@ -43,6 +43,10 @@ inline constexpr int64_t kMaxImageBytes = 512 * kMiB;
 /// of a TIFF, the rows of a PNG. With the image itself it stays under 1 GiB.
 inline constexpr int64_t kMaxDecoderWorkBytes = 384 * kMiB;
 
+/// A side of the tiles in which a JPEG 2000 image is encoded. OpenJPEG holds some 18 bytes for each
+/// pixel of what it is given at once: 2.4 GB beside the largest image, if it were given whole.
+inline constexpr int kJp2TileSide = 1024;
+
 /// A scan of a dozen bytes costs a pass over the whole image. Encoders write about ten.
 inline constexpr int kMaxJpegScans = 100;
 
