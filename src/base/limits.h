@@ -150,8 +150,8 @@ inline constexpr size_t kMaxPdfGroupDepth = 24;
 /// What one page may hold, counted in plain shapes, for each of which cairo keeps about 1 KiB until
 /// the page is done. The costs of other things are in cairo_support.h.
 inline constexpr int kMaxPdfPageOperations = 700'000;
-/// One decoded image for a PDF. cairo holds a copy of it and takes as much again while it writes
-/// it, so a JPEG beyond this is decoded at a smaller scale.
+/// One decoded image for a PDF. cairo shows its pixels where they are, and takes three or four
+/// bytes a pixel more while it writes it; a JPEG beyond this is decoded at a smaller scale.
 inline constexpr int64_t kMaxPdfImageBytes = 192 * kMiB;
 /// The share of what is left of the call's memory that an image for a PDF may take when it does not
 /// fit whole and is drawn smaller; the rest is for the scaling and what the page still needs.

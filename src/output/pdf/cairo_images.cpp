@@ -146,10 +146,10 @@ cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, b
   if (surfaces_.ByteCount() + byteCount > kMaxPdfPageImageBytes) throw XErrPixmapAlloc;
 
   if (alpha == 255 && shown->ColorSpace() == &GetDeviceBgr() && (entry.pixels || isShared)) {
-    entry.surface = SurfaceOver(*shown, isOpaque);
+    entry.surface.reset(SurfaceOver(*shown, isOpaque).release());
     if (!entry.pixels) entry.image = std::move(owner);
   } else {
-    entry.surface = CopyIntoSurface(*shown, alpha, isOpaque);
+    entry.surface.reset(CopyIntoSurface(*shown, alpha, isOpaque).release());
   }
   // By this cairo knows the image again when it is made anew for a later page.
   SetMimeData(entry.surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID, {key.begin(), key.end()});

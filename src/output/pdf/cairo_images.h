@@ -29,6 +29,13 @@ class XCairoImages {
  private:
   void AttachImageMimeData(const XPixmap& pixmap, cairo_surface_t* surface) const;
 
+  /// A surface may show pixels that another holder owns. It is finished before it goes, so that
+  /// no reference that cairo keeps to it can reach them once they are gone.
+  static void FinishSurface(cairo_surface_t* surface) {
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+  }
+
   struct XCachedSurface {
     /// Whose pixels the surface shows, when it has none of its own.
     std::shared_ptr<const XImage> image;
@@ -36,7 +43,7 @@ class XCairoImages {
     std::optional<XPixmap> pixels;
     XMemoryCharge charge;
     /// Goes first, while what it shows is still there.
-    XCairoSurface surface;
+    XHandle<cairo_surface_t, FinishSurface> surface;
   };
 
   int compression_;
