@@ -127,17 +127,19 @@ cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, b
 
   XCachedSurface entry;
   const XPixmap* shown = &source;
-  std::optional<XPoint> fitted = FittedSize(source, std::numeric_limits<double>::infinity());
-  if (fitted || !TryCharging(entry.charge, int64_t{source.Width()} * source.Height() * perPixel)) {
+  const bool fitsCairo = !FittedSize(source, std::numeric_limits<double>::infinity());
+  if (!fitsCairo ||
+      !TryCharging(entry.charge, int64_t{source.Width()} * source.Height() * perPixel)) {
     // Smaller, in pixels of its own, for what is left of the call's memory.
     const XMemoryBudget* budget = XMemoryScope::Current();
     const double room = budget ? static_cast<double>(budget->Left()) * kPdfImageRoomShare
                                : std::numeric_limits<double>::infinity();
     const int64_t ownPerPixel = WritingBytes(1, isOpaque) + sizeof(uint32_t);
-    fitted = FittedSize(source, room / static_cast<double>(ownPerPixel));
-    if (!fitted) fitted = XPoint{double(source.Width()), double(source.Height())};
-    entry.charge.Grow(static_cast<int64_t>(fitted->x * fitted->y) * ownPerPixel);
-    entry.pixels = ScalePixmap(source, {0, 0}, *fitted);
+    const XPoint size = FittedSize(source, room / static_cast<double>(ownPerPixel))
+                            .value_or(XPoint{static_cast<double>(source.Width()),
+                                             static_cast<double>(source.Height())});
+    entry.charge.Grow(static_cast<int64_t>(size.x * size.y) * ownPerPixel);
+    entry.pixels = ScalePixmap(source, {0, 0}, size);
     if (!entry.pixels) throw XErrImageSurface;
     shown = &*entry.pixels;
   }
@@ -145,7 +147,9 @@ cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, b
   const size_t byteCount = sizeof(uint32_t) * pixelCount;
   if (surfaces_.ByteCount() + byteCount > kMaxPdfPageImageBytes) throw XErrPixmapAlloc;
 
-  if (alpha == 255 && shown->ColorSpace() == &GetDeviceBgr() && (entry.pixels || isShared)) {
+  const bool isInPlace =
+      alpha == 255 && shown->ColorSpace() == &GetDeviceBgr() && (entry.pixels || isShared);
+  if (isInPlace) {
     entry.surface.reset(SurfaceOver(*shown, isOpaque).release());
     if (!entry.pixels) entry.image = std::move(owner);
   } else {
@@ -154,7 +158,8 @@ cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, b
   // By this cairo knows the image again when it is made anew for a later page.
   SetMimeData(entry.surface.get(), CAIRO_MIME_TYPE_UNIQUE_ID, {key.begin(), key.end()});
   if (isOpaque && mayCompress) AttachImageMimeData(*shown, entry.surface.get());
-  if (!entry.image && shown == &source) entry.pixels.reset();
+  // A surface of its own needs no pixels beside it.
+  if (!isInPlace) entry.pixels.reset();
   return surfaces_.Insert(key, std::move(entry), byteCount).surface.get();
 }
 
