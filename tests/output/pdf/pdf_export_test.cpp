@@ -165,6 +165,30 @@ TEST_F(PdfExport, DrawsAStripBeyondCairosWidthScaledDownInItsPlace) {
   }
 }
 
+// The pixels that cairo shows are blue, green and red in memory; what is encoded is red first.
+TEST_F(PdfExport, CompressesAnImageInItsOwnColours) {
+  const string png = MakePng(16, 8, [](int x, int) {
+    return x < 8 ? XRgba{255, 0, 0, 255} : XRgba{0, 0, 255, 255};
+  });
+  const std::pair<int, string> encodings[] = {{XPdfImagesJpeg, " jpeg "},
+                                              {XPdfImagesJpeg2000, " jpx "}};
+  for (const auto& [compression, encoding] : encodings) {
+    Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Two.png' Viewbox='0,0,16,8' "
+                                           "Viewport='0,0,80,40'"),
+                                "M0,0 H80 V40 H0 Z"))
+               .AddPart("Two.png", png),
+           [method = compression](XExportArgs& args) {
+             args.pdfImageCompression = method;
+             args.quality = 100;
+           });
+    EXPECT_THAT(Ask("pdfimages -list"), HasSubstr(encoding));
+    // Far from where the halves meet, the encodings are near exact.
+    const XPicture page = ShowPdf(Pdf());
+    EXPECT_TRUE(IsNear(page.At(10, 20), kRed, 8)) << encoding;
+    EXPECT_TRUE(IsNear(page.At(70, 20), kBlue, 8)) << encoding;
+  }
+}
+
 /// The test font, for damaging its tables.
 struct XEditedFont {
   string bytes = TestFont();
