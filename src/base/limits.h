@@ -43,6 +43,10 @@ inline constexpr int64_t kMaxImageBytes = 512 * kMiB;
 /// of a TIFF, the rows of a PNG. With the image itself it stays under 1 GiB.
 inline constexpr int64_t kMaxDecoderWorkBytes = 384 * kMiB;
 
+/// A side of the tiles in which a JPEG 2000 image is encoded. OpenJPEG holds some 18 bytes for each
+/// pixel of what it is given at once: 2.4 GB beside the largest image, if it were given whole.
+inline constexpr int kJp2TileSide = 1024;
+
 /// A scan of a dozen bytes costs a pass over the whole image. Encoders write about ten.
 inline constexpr int kMaxJpegScans = 100;
 
@@ -156,9 +160,12 @@ inline constexpr size_t kMaxPdfGroupDepth = 24;
 /// What one page may hold, counted in plain shapes, for each of which cairo keeps about 1 KiB until
 /// the page is done. The costs of other things are in cairo_support.h.
 inline constexpr int kMaxPdfPageOperations = 700'000;
-/// One decoded image for a PDF. cairo holds a copy of it and takes as much again while it writes
-/// it, so a JPEG beyond this is decoded at a smaller scale.
+/// One decoded image for a PDF. cairo shows its pixels where they are, and takes three or four
+/// bytes a pixel more while it writes it; a JPEG beyond this is decoded at a smaller scale.
 inline constexpr int64_t kMaxPdfImageBytes = 192 * kMiB;
+/// The share of what is left of the call's memory that an image for a PDF may take when it does not
+/// fit whole and is drawn smaller; the rest is for the scaling and what the page still needs.
+inline constexpr double kPdfImageRoomShare = 0.75;
 /// A side of an image, in pixels: cairo's own bound. A larger image is drawn scaled down to this.
 inline constexpr int kMaxCairoImageSide = 32767;
 /// The images of one page, which cairo holds until the page is done.

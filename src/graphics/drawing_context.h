@@ -76,6 +76,8 @@ class XDrawingContext {
   virtual bool WantsImagesAtDrawnSize() const { return false; }
   /// The bytes of one decoded image, beyond which an image that can be decoded smaller is.
   virtual int64_t MaxImageBytes() const { return kMaxImageBytes; }
+  /// Whether images should come in DeviceBGR, gray ones included.
+  virtual bool WantsBgrImages() const { return false; }
 
   // Each clip lasts until its PopClip. `content` is a device box around all that will be drawn in
   // it, and may be unbounded.

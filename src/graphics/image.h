@@ -1,6 +1,7 @@
 // An image of the document, as the devices receive it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -10,8 +11,9 @@
 namespace inkvale {
 
 /// A decoded image part of at least one pixel, in any device colour space. Its pixels are charged
-/// to the call's memory for as long as it lives.
-class XImage {
+/// to the call's memory for as long as it lives. One that is shared can be kept by a device that
+/// shows its pixels where they are.
+class XImage : public std::enable_shared_from_this<XImage> {
  public:
   /// `isReduced` says that the image has fewer pixels than its file, which a device that draws it
   /// larger might need. Throws XErrPixmapAlloc when the call has no memory left for the pixels.

@@ -1,6 +1,7 @@
 #include "graphics/pixmap.h"
 
 #include <functional>
+#include <utility>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -58,6 +59,13 @@ bool XPixmap::IsOpaque() const {
     if (common[i] != 255) return false;
   }
   return true;
+}
+
+void XPixmap::SwapRedAndBlue() {
+  const bool isRgb = colorSpace_ == &GetDeviceRgb();
+  if (!isRgb && colorSpace_ != &GetDeviceBgr()) return;
+  for (uint8_t* pixel = Row(0); pixel != Row(height_); pixel += 4) std::swap(pixel[0], pixel[2]);
+  colorSpace_ = isRgb ? &GetDeviceBgr() : &GetDeviceRgb();
 }
 
 XPixmap NewPixmapWithBbox(const XColorSpace* colorSpace, const XIntRect& box,

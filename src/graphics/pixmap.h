@@ -75,6 +75,8 @@ class XPixmap {
   /// Multiplies the colours by their alpha. For a decoder that has stored straight colours.
   void Premultiply();
   bool IsOpaque() const;
+  /// Turns DeviceRGB pixels into DeviceBGR ones in place, or back.
+  void SwapRedAndBlue();
 
  private:
   const XColorSpace* colorSpace_;

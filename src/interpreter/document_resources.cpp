@@ -38,11 +38,13 @@ bool IsObfuscatedFont(std::string_view partName) {
 }
 
 /// Runs `load`, which gives a pointer; a failure gives null. A part that was there and proved
-/// unreadable is counted in `failures`.
+/// unreadable is counted in `failures`; one left out for want of memory goes to `errors`, for the
+/// call then has lost content.
 template <class Load>
-auto TryLoading(int& failures, Load load) {
+auto TryLoading(int& failures, XFirstError& errors, Load load) {
   decltype(load()) loaded;
   const std::optional<XErrorCode> code = CatchError([&] { loaded = load(); });
+  if (code == XErrPixmapAlloc) errors.Note(*code);
   if (!loaded && code != XErrPartMissing && code != XErrPartPiecesMissing) ++failures;
   return loaded;
 }
@@ -53,17 +55,21 @@ std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool a
   std::optional<XDecodedImage> decoded = DecodeImageFor(part, request);
   if (!decoded) return nullptr;
   XPixmap& pixmap = decoded->pixmap;
-  if (pixmap.ColorSpace() != &GetDeviceGray() && pixmap.ColorSpace() != &GetDeviceRgb()) {
+  const XColorSpace* const space = pixmap.ColorSpace();
+  const bool isShown = space == &GetDeviceRgb() ||
+                       space == (request.inBgrOrder ? &GetDeviceBgr() : &GetDeviceGray());
+  if (!isShown) {
     // The decoded pixels stay while they are converted.
     const XMemoryCharge source(static_cast<int64_t>(pixmap.Samples().size()));
     pixmap = ConvertPixmap(pixmap, GetDeviceRgb());
   }
+  if (request.inBgrOrder && pixmap.ColorSpace() == &GetDeviceRgb()) pixmap.SwapRedAndBlue();
   return std::make_shared<const XImage>(std::move(name), std::move(pixmap), decoded->isReduced);
 }
 
 }  // namespace
 
-XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
+XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XFirstError& errors) {
   if (lastFont_ && lastFont_->uri == uri && lastFont_->style.bold == style.bold &&
       lastFont_->style.italic == style.italic) {
     return lastFont_->font;
@@ -82,7 +88,7 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style) {
   // Not remembered: a later page may try it.
   if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
   std::unique_ptr<XFont>& font = fonts_[std::move(key)];
-  font = TryLoading(failedLoads_, [&] { return LoadFont(name, faceIndex, style); });
+  font = TryLoading(failedLoads_, errors, [&] { return LoadFont(name, faceIndex, style); });
   // The font is held already; past the call's budget, the call ends here and not in TryLoading.
   fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   lastFont_ = {std::string(uri), style, font.get()};
@@ -113,7 +119,8 @@ std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view 
 std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& name,
                                                             bool allowJpegXr,
                                                             const XImageRequest& request,
-                                                            XWorkBudget& budget) {
+                                                            XWorkBudget& budget,
+                                                            XFirstError& errors) {
   const std::string key = ToLower(name);
   if (const auto* cached = images_.Find(key)) {
     // What could not be read once is not tried again; a reduced image is decoded anew when it is
@@ -125,7 +132,7 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
   if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
   if (images_.ByteCount() > kMaxCachedImageBytes) images_.Clear();
   size_t partBytes = 0;
-  std::shared_ptr<const XImage> image = TryLoading(failedLoads_, [&] {
+  std::shared_ptr<const XImage> image = TryLoading(failedLoads_, errors, [&] {
     const XBytes part = document_.Archive().ReadPart(name);
     partBytes = part.size();
     return LoadImage(key, part, allowJpegXr, request);

@@ -27,13 +27,16 @@ class XDocumentResources {
   XDocumentContext& Document() { return document_; }
 
   /// `uri` may end in "#" and the index of a face. Null when the font cannot be read, or when the
-  /// page has spent its allowance for failed loads; otherwise valid as long as this object.
-  XFont* FindFont(std::string_view uri, XFontStyle style);
+  /// page has spent its allowance for failed loads; otherwise valid as long as this object. A font
+  /// left out for want of memory notes XErrPixmapAlloc in `errors`.
+  XFont* FindFont(std::string_view uri, XFontStyle style, XFirstError& errors);
 
-  /// A DeviceGray or DeviceRGB image, or null when it cannot be read, or when the page has spent
-  /// its allowance for failed loads.
+  /// A DeviceGray or DeviceRGB image, DeviceBGR where the request asks for it, or null when it
+  /// cannot be read, or when the page has spent its allowance for failed loads. An image left out
+  /// for want of memory notes XErrPixmapAlloc in `errors`.
   std::shared_ptr<const XImage> FindImage(const std::string& name, bool allowJpegXr,
-                                          const XImageRequest& request, XWorkBudget& budget);
+                                          const XImageRequest& request, XWorkBudget& budget,
+                                          XFirstError& errors);
 
   /// Valid until the next call. A part that cannot be read converts as a profile that cannot be
   /// opened, and its code goes to `errors`.

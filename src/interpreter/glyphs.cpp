@@ -29,7 +29,8 @@ std::optional<XText> ReadTextRun(XParseContext& context, const XScope& scope,
 
   const XFontStyle style =
       ParseStyleSimulations(glyphs.FindAttribute("StyleSimulations").value_or(""));
-  XText run{.font = context.resources.FindFont(ResolveUri(scope.baseUri, *fontUri), style),
+  XText run{.font = context.resources.FindFont(ResolveUri(scope.baseUri, *fontUri), style,
+                                               context.errors),
             .size = ReadReal(*size),
             .sideways = glyphs.FindAttribute("IsSideways") == "true",
             .rightToLeft = ReadInteger(glyphs.FindAttribute("BidiLevel").value_or("")) % 2 != 0};

@@ -301,8 +301,7 @@ const XAttack kAttacks[] = {
      [] {
        const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
-     },
-     std::nullopt},
+     }},
     {"ManyImagesThatFailLate",
      [] {
        // Each decodes whole, and then proves to have more rows than its header says.

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <utility>
+
+#include "base/limits.h"
+#include "base/memory_budget.h"
 #include "platform/resources.h"
 #include "support/recording_device.h"
 
@@ -166,6 +171,29 @@ TEST(Resources, InARemotePartResolveTheirReferencesFromThere) {
   EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "fill M0,0 L9,0 L9,9");
   EXPECT_EQ(noted, XErrPartMissing);
   EXPECT_EQ(record("<Canvas/>"), "error -191");
+}
+
+// Left out for want of memory, an image costs the call its result, but not the page.
+TEST(Resources, AnImageBeyondTheCallsMemoryIsLeftOutAndNoted) {
+  const string png = MakePng(1000, 1000, [](int, int) { return XRgba{0, 0, 255, 255}; });
+  const auto record = [&](int64_t budgetBytes, const string& part) {
+    XMemoryBudget budget(budgetBytes);
+    const XMemoryScope scope(budget);
+    const XRecording recording(
+        PackageOf(FilledWith(ImageBrush("ImageSource='/Big.png'"), "M0,0 H9 V9 Z") + Line())
+            .AddPart("Big.png", part));
+    return std::pair(recording.Calls(), recording.noted.Code());
+  };
+  // 1000 by 1000 pixels take 4 MB.
+  const auto [drawn, none] = record(64 * kMiB, png);
+  EXPECT_THAT(drawn, testing::HasSubstr("image /big.png"));
+  EXPECT_THAT(drawn, testing::EndsWith(kLineCall));
+  EXPECT_EQ(none, std::nullopt);
+  // The path's clip stays, with nothing in it.
+  const string leftOut = "clip 0,0 9,9; pop; " + kLineCall;
+  EXPECT_EQ(record(2 * kMiB, png), std::pair(leftOut, std::optional(XErrPixmapAlloc)));
+  // A damaged image is left out as before.
+  EXPECT_EQ(record(64 * kMiB, png.substr(0, 40)), std::pair(leftOut, std::optional<XErrorCode>()));
 }
 
 TEST(Links, CoverWhatTheirElementDraws) {

@@ -16,6 +16,9 @@ struct XImageRequest {
   XPoint scale;
   /// Of the decoded pixels of an image that can be decoded smaller.
   int64_t maxBytes = kMaxImageBytes;
+  /// The device shows colour pixels as blue, green, red and alpha, which is cairo's ARGB32 in
+  /// memory, and can then show them without a copy of its own.
+  bool inBgrOrder = false;
 };
 
 /// Whether the bytes begin like a JPEG XR image.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
+#include "base/limits.h"
 #include "graphics/codecs/writers.h"
 #include "platform/files.h"
 
@@ -52,22 +54,48 @@ struct XMemoryOutput {
   }
 };
 
-XOpjImage RawToOpjImage(const XPixmap& pixmap) {
+/// The image's size and planes, without samples: those go to the encoder a tile at a time.
+XOpjImage DescribeImage(const XPixmap& pixmap) {
   const OPJ_UINT32 width = pixmap.Width();
   const OPJ_UINT32 height = pixmap.Height();
   std::array<opj_image_cmptparm_t, 3> planes;
   planes.fill({.dx = 1, .dy = 1, .w = width, .h = height, .prec = 8});
-  XOpjImage image(opj_image_create(planes.size(), planes.data(), OPJ_CLRSPC_SRGB));
+  XOpjImage image(opj_image_tile_create(planes.size(), planes.data(), OPJ_CLRSPC_SRGB));
   if (!image) throw XErrPixmapAlloc;
   image->x1 = width;
   image->y1 = height;
-
-  const XByteView samples = pixmap.Samples();
-  for (size_t k = 0; k < planes.size(); ++k) {
-    OPJ_INT32* const plane = image->comps[k].data;
-    for (size_t i = 0; i < samples.size() / 4; ++i) plane[i] = samples[4 * i + k];
-  }
   return image;
+}
+
+/// The red, green and blue samples of the tile of columns [x0, x1) and rows [y0, y1), plane after
+/// plane, as OpenJPEG takes them.
+void CopyTile(const XPixmap& pixmap, int x0, int y0, int x1, int y1, XBytes& planes) {
+  planes.resize(3 * static_cast<size_t>(x1 - x0) * (y1 - y0));
+  uint8_t* out = planes.data();
+  const int step = pixmap.Components();
+  for (int k = 0; k < 3; ++k) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* sample = pixmap.Row(y) + static_cast<ptrdiff_t>(x0) * step + k;
+      for (int x = x0; x < x1; ++x, sample += step) *out++ = *sample;
+    }
+  }
+}
+
+/// Hands the pixels to `codec` tile by tile, in the order of their indices.
+bool WriteTiles(opj_codec_t* codec, opj_stream_t* stream, const XPixmap& pixmap) {
+  XBytes planes;
+  OPJ_UINT32 index = 0;
+  for (int y0 = 0; y0 < pixmap.Height(); y0 += kJp2TileSide) {
+    for (int x0 = 0; x0 < pixmap.Width(); x0 += kJp2TileSide) {
+      CopyTile(pixmap, x0, y0, std::min(x0 + kJp2TileSide, pixmap.Width()),
+               std::min(y0 + kJp2TileSide, pixmap.Height()), planes);
+      if (!opj_write_tile(codec, index++, planes.data(), static_cast<OPJ_UINT32>(planes.size()),
+                          stream)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 opj_cparameters_t ChooseParameters(const XExportImage& image) {
@@ -77,8 +105,11 @@ opj_cparameters_t ChooseParameters(const XExportImage& image) {
   parameters.tcp_rates[0] = static_cast<float>(100 - ClampQuality(image.quality));
   parameters.cp_disto_alloc = 1;
   parameters.tcp_mct = 1;
-  // Each resolution level halves the image, and the last must keep a pixel.
-  const unsigned shortSide = std::min(image.pixmap.Width(), image.pixmap.Height());
+  parameters.tile_size_on = OPJ_TRUE;
+  parameters.cp_tdx = kJp2TileSide;
+  parameters.cp_tdy = kJp2TileSide;
+  // Each resolution level halves a tile, and the last must keep a pixel.
+  const unsigned shortSide = std::min({image.pixmap.Width(), image.pixmap.Height(), kJp2TileSide});
   parameters.numresolution = std::min<int>(parameters.numresolution, std::bit_width(shortSide));
   return parameters;
 }
@@ -89,7 +120,7 @@ void PrintWarning(const char* message, void*) { PrintDiagnostic("[WARNING] %s", 
 }  // namespace
 
 XBytes EncodeJp2ToMemory(const XExportImage& image) {
-  const XOpjImage planes = RawToOpjImage(image.pixmap);
+  const XOpjImage planes = DescribeImage(image.pixmap);
   opj_cparameters_t parameters = ChooseParameters(image);
   XMemoryOutput output;
   const XOpjStream stream = output.OpenStream();
@@ -101,7 +132,7 @@ XBytes EncodeJp2ToMemory(const XExportImage& image) {
 
   const bool done = opj_setup_encoder(codec.get(), &parameters, planes.get()) &&
                     opj_start_compress(codec.get(), planes.get(), stream.get()) &&
-                    opj_encode(codec.get(), stream.get()) &&
+                    WriteTiles(codec.get(), stream.get(), image.pixmap) &&
                     opj_end_compress(codec.get(), stream.get());
   output.error.ThrowIfAny();
   if (!done) throw XErrJp2Encode;

@@ -27,7 +27,7 @@ XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, 
   // The caller charges the pixels to the call once it has them; they must fit what is left.
   const XMemoryBudget* budget = XMemoryScope::Current();
   if (budget && width * height * (space.ComponentCount() + 1) > budget->Left()) {
-    throw XErrorCode{error};
+    throw XErrorCode{XErrPixmapAlloc};
   }
   try {
     return {&space, width, height, XInitialSamples::Undefined};

@@ -12,7 +12,8 @@
 namespace inkvale {
 
 /// A pixmap with undefined samples. Throws `error` when it would have no pixels or more than
-/// kMaxImageBytes or than the call has left, or cannot be allocated.
+/// kMaxImageBytes, or cannot be allocated, and XErrPixmapAlloc when it needs more than the call has
+/// left.
 XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, XErrorCode error);
 
 /// Sample `index` of a row packed from the highest bit, at a `depth` of 1, 2, 4, 8 or 16 bits.

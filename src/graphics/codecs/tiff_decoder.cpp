@@ -56,16 +56,15 @@ Value GetTag(TIFF* tiff, uint32_t tag) {
 }
 
 /// The schemes whose libraries allocate within what libtiff bounds: the strip or tile that it
-/// hands them, zstd's window (128 MiB at most, by its own default), libwebp's image (which must be
-/// the size of the strip), and liblzma's dictionary, of which only what is decoded is ever
-/// touched. Not JBIG, whose library ends the process when an allocation fails, nor LERC, whose
-/// blobs claim their own sizes.
+/// hands them, zstd's window (128 MiB at most, by its own default) and libwebp's image (which must
+/// be the size of the strip). Not JBIG, whose library ends the process when an allocation fails,
+/// nor LERC, whose blobs claim their own sizes, nor LZMA: liblzma reserves the dictionary that the
+/// stream claims, up to 4 GiB, and libtiff sets it no limit.
 bool HasBoundedCompression(TIFF* tiff) {
   constexpr uint16_t kSchemes[] = {
       COMPRESSION_NONE,    COMPRESSION_CCITTRLE,      COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
       COMPRESSION_LZW,     COMPRESSION_OJPEG,         COMPRESSION_JPEG,      COMPRESSION_PACKBITS,
-      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD,      COMPRESSION_LZMA,
-      COMPRESSION_WEBP};
+      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD,      COMPRESSION_WEBP};
   return std::count(std::begin(kSchemes), std::end(kSchemes),
                     GetTag<uint16_t>(tiff, TIFFTAG_COMPRESSION)) > 0;
 }

@@ -59,11 +59,12 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
                                         const XScope* scope = nullptr,
                                         const XBrush* brush = nullptr) {
   const bool allowJpegXr = context.variant == XVariant::Vector;
-  XImageRequest request{.maxBytes = context.device.MaxImageBytes()};
+  XImageRequest request{.maxBytes = context.device.MaxImageBytes(),
+                        .inBgrOrder = context.device.WantsBgrImages()};
   if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
     request.scale = ScaleOfImage(*scope, *brush);
   }
-  return context.resources.FindImage(name, allowJpegXr, request, context.budget);
+  return context.resources.FindImage(name, allowJpegXr, request, context.budget, context.errors);
 }
 
 void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {

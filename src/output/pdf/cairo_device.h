@@ -34,6 +34,7 @@ class XCairoDrawingContext final : public XDrawingContext {
                  XBrushTarget target) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
   int64_t MaxImageBytes() const override { return kMaxPdfImageBytes; }
+  bool WantsBgrImages() const override { return true; }
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XRect& content) override;

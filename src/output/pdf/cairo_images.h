@@ -1,6 +1,9 @@
 // Document images as cairo surfaces, each of which the PDF embeds once.
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "base/memory_budget.h"
 #include "base/page_cache.h"
 #include "graphics/image.h"
@@ -15,8 +18,9 @@ class XCairoImages {
 
   /// The image with `alpha` (0 to 255) multiplied into its pixels, valid until EndPage. If
   /// `mayCompress` is set, an opaque one is embedded as JPEG or JPEG 2000 when the export asks for
-  /// that; its first drawing decides. An image with a side beyond what cairo accepts comes scaled
-  /// down to fit, with its aspect. Throws XErrPixmapAlloc when the call has no memory left for it.
+  /// that; its first drawing decides. An image with a side beyond what cairo accepts, or with more
+  /// pixels than the call has memory left for, comes scaled down to fit, with its aspect. Throws
+  /// XErrPixmapAlloc when the page holds too many images.
   cairo_surface_t* GetImageSurface(const XImage& image, int alpha, bool mayCompress);
 
   /// To be called once cairo has written the page, or it would copy the pixels that it still needs.
@@ -25,9 +29,21 @@ class XCairoImages {
  private:
   void AttachImageMimeData(const XPixmap& pixmap, cairo_surface_t* surface) const;
 
+  /// A surface may show pixels that another holder owns. It is finished before it goes, so that
+  /// no reference that cairo keeps to it can reach them once they are gone.
+  static void FinishSurface(cairo_surface_t* surface) {
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+  }
+
   struct XCachedSurface {
-    XCairoSurface surface;
+    /// Whose pixels the surface shows, when it has none of its own.
+    std::shared_ptr<const XImage> image;
+    /// Those that it shows, when they are not the image's.
+    std::optional<XPixmap> pixels;
     XMemoryCharge charge;
+    /// Goes first, while what it shows is still there.
+    XHandle<cairo_surface_t, FinishSurface> surface;
   };
 
   int compression_;

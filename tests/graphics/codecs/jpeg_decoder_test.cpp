@@ -1,5 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "base/limits.h"
 #include "graphics/codecs/decoders.h"
@@ -38,6 +46,61 @@ std::string Progressive(int side, int components, int scans) {
                      Segment('\xC2', frame) + Segment('\xC4', "\0\1"s + std::string(16, 0));
   for (int i = 0; i < scans; ++i) file += Segment('\xDA', "\1\1\0\0\0\0"s);
   return file;
+}
+
+/// A CMYK JPEG of 8 by 8 pixels of each of `stored` in a row, with or without the marker by which
+/// Adobe's programs say that they store inks inverted.
+std::string CmykJpeg(const std::vector<XSamples>& stored, bool adobeMarker) {
+  jpeg_compress_struct jpeg{};
+  jpeg_error_mgr errors{};
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&jpeg, &buffer, &size);
+  jpeg.image_width = 8 * stored.size();
+  jpeg.image_height = 8;
+  jpeg.input_components = 4;
+  jpeg.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_colorspace(&jpeg, JCS_CMYK);
+  jpeg_set_quality(&jpeg, 100, TRUE);
+  jpeg.write_Adobe_marker = adobeMarker;
+  jpeg_start_compress(&jpeg, TRUE);
+  std::vector<uint8_t> row;
+  for (const XSamples& inks : stored) {
+    for (int x = 0; x < 8; ++x) row.insert(row.end(), inks.begin(), inks.end());
+  }
+  for (int y = 0; y < 8; ++y) {
+    JSAMPROW samples = row.data();
+    jpeg_write_scanlines(&jpeg, &samples, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owner(buffer, std::free);
+  return {reinterpret_cast<const char*>(buffer), size};
+}
+
+TEST(JpegDecoder, InvertsCmykOnlyWhereTheAdobeMarkerSaysSo) {
+  const std::vector<XSamples> inks = {
+      {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 128, 0, 64}, {30, 60, 200, 255}};
+  std::vector<XSamples> inverted = inks;
+  for (XSamples& pixel : inverted) {
+    for (int& ink : pixel) ink = 255 - ink;
+  }
+  const auto expected = [&](int x, int) {
+    XSamples pixel = inks[x / 8];
+    pixel.push_back(255);
+    return pixel;
+  };
+  for (const auto& [stored, adobeMarker] : {std::pair(inks, false), std::pair(inverted, true)}) {
+    const std::string file = CmykJpeg(stored, adobeMarker);
+    ASSERT_EQ(file.find("Adobe") != std::string::npos, adobeMarker);
+    const XPixmap pixmap = DecodeJpegImage(AsBytes(file)).pixmap;
+    EXPECT_EQ(pixmap.ColorSpace(), &GetDeviceCmyk());
+    // At the highest quality, a block of one colour comes back within a step of rounding.
+    EXPECT_TRUE(HasPixels(pixmap, expected, 1)) << adobeMarker;
+  }
 }
 
 TEST(JpegDecoder, TakesTheResolutionFromJfifAndThenFromExif) {

@@ -105,11 +105,14 @@ std::string CompressedTiff(uint16_t compression) {
 }
 
 TEST(TiffDecoder, ReadsEveryCompressionWhoseLibraryStaysWithinBounds) {
-  for (const uint16_t compression : {COMPRESSION_ZSTD, COMPRESSION_LZMA, COMPRESSION_WEBP}) {
+  for (const uint16_t compression : {COMPRESSION_ZSTD, COMPRESSION_WEBP}) {
     ASSERT_TRUE(TIFFIsCODECConfigured(compression)) << compression;
     const std::string file = CompressedTiff(compression);
     EXPECT_TRUE(HasPixels(Decode(file), RgbPattern)) << compression;
   }
+  // liblzma reserves what the stream claims for its dictionary, whatever libtiff allows.
+  ASSERT_TRUE(TIFFIsCODECConfigured(COMPRESSION_LZMA));
+  EXPECT_FALSE(DecodeImage(AsBytes(CompressedTiff(COMPRESSION_LZMA))));
 }
 
 TEST(TiffDecoder, LeavesTheHostsHandlersAlone) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <utility>
 
+#include "base/limits.h"
 #include "graphics/codecs/tiff_writer.h"
 #include "support/images.h"
 #include "support/libpng_reader.h"
@@ -108,22 +109,51 @@ TEST_P(XWriterTest, Jpeg) {
   EXPECT_EQ(SamplesOf(fromMemory), SamplesOf(read));
 }
 
-TEST_P(XWriterTest, Jpeg2000) {
-  Write(XFormatJpeg2000);
+using XOpjImage = XHandle<opj_image_t, opj_image_destroy>;
+
+/// The JPEG 2000 file at `path`, decoded by OpenJPEG.
+XOpjImage ReadJp2(const std::string& path) {
   const XHandle<opj_stream_t, opj_stream_destroy> stream(
       opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
   const XHandle<opj_codec_t, opj_destroy_codec> codec(opj_create_decompress(OPJ_CODEC_JP2));
   opj_image_t* read = nullptr;
-  ASSERT_TRUE(opj_read_header(stream.get(), codec.get(), &read));
-  const XHandle<opj_image_t, opj_image_destroy> owner(read);
-  ASSERT_TRUE(opj_decode(codec.get(), stream.get(), read));
-  ASSERT_EQ((std::pair<int, int>(read->x1, read->y1)), GetParam());
-  ASSERT_EQ(read->numcomps, 3u);
-  EXPECT_TRUE(HasPixels(pixmap, [&](int x, int y) {
-    const int i = y * width + x;
+  if (!opj_read_header(stream.get(), codec.get(), &read)) return nullptr;
+  XOpjImage owner(read);
+  if (!opj_decode(codec.get(), stream.get(), read) || read->numcomps != 3) return nullptr;
+  return owner;
+}
+
+testing::AssertionResult HasPixelsOf(const XPixmap& pixmap, const XOpjImage& read) {
+  if (!read) return testing::AssertionFailure() << "unreadable";
+  if (std::pair<int, int>(read->x1, read->y1) != std::pair(pixmap.Width(), pixmap.Height())) {
+    return testing::AssertionFailure() << read->x1 << " by " << read->y1;
+  }
+  return HasPixels(pixmap, [&](int x, int y) {
+    const int i = y * pixmap.Width() + x;
     return XSamples{read->comps[0].data[i], read->comps[1].data[i], read->comps[2].data[i]};
-  }));
+  });
+}
+
+TEST_P(XWriterTest, Jpeg2000) {
+  Write(XFormatJpeg2000);
+  EXPECT_TRUE(HasPixelsOf(pixmap, ReadJp2(path)));
   EXPECT_FALSE(EncodeJp2ToMemory({pixmap, 0}).empty());
+}
+
+// It is encoded in tiles; each keeps its pixels, up to the edges of those that are cut short.
+TEST(WriteImage, Jpeg2000OfManyTilesIsLossless) {
+  XPixmap pixmap(&GetDeviceRgb(), 2 * kJp2TileSide + 52, kJp2TileSide + 6);
+  for (int y = 0; y < pixmap.Height(); ++y) {
+    for (int x = 0; x < pixmap.Width(); ++x) {
+      // Nothing repeats from one tile to the next.
+      const XSamples pixel{x * 255 / (pixmap.Width() - 1), y * 255 / (pixmap.Height() - 1),
+                           (7 * x + 13 * y) % 251, 255};
+      std::copy(pixel.begin(), pixel.end(), pixmap.PixelAt(x, y));
+    }
+  }
+  const XScratchFolder folder;
+  WriteImageFile({pixmap, 100}, XFormatJpeg2000, folder / "image");
+  EXPECT_TRUE(HasPixelsOf(pixmap, ReadJp2(folder / "image")));
 }
 
 TEST(WriteImage, ClampsTheQualityAndTurnsItIntoARate) {

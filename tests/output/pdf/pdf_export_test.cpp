@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "base/bytes.h"
 #include "support/picture.h"
@@ -150,6 +151,73 @@ TEST_F(PdfExport, CompressesAGrayImageToo) {
              .AddPart("g", ReadFile(FixturePath("images/gray.jpg"))),
          [](XExportArgs& args) { args.pdfImageCompression = XPdfImagesJpeg; });
   EXPECT_THAT(Ask("pdfimages -list"), HasSubstr(" jpeg "));
+}
+
+// cairo's pixels are the decoded ones, so an image that fits the call's memory once is drawn
+// whole: 9000 pixels square take 309 MiB, and a copy of them for cairo would not fit beside them.
+TEST_F(PdfExport, DrawsALargeImageWholeFromItsDecodedPixels) {
+  const string png = MakePng(9000, 9000, [](int, int) { return XRgba{0, 0, 255, 255}; });
+  Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Big.png' Viewbox='0,0,9000,9000' "
+                                         "Viewport='8,8,800,800'"),
+                              "M0,0 H816 V1056 H0 Z"),
+                   816, 1056)
+             .AddPart("Big.png", png));
+  EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "9000 9000\n");
+  const XPicture page = ShowPdf(Pdf(), 9);  // 8 units to the pixel
+  EXPECT_EQ(page.At(40, 40), kBlue);
+  EXPECT_EQ(page.At(50, 110), kWhite);
+}
+
+// An image wider than cairo takes is scaled down to fit, keeping its aspect, and drawn where the
+// page says: its halves meet half way along it.
+TEST_F(PdfExport, DrawsAStripBeyondCairosWidthScaledDownInItsPlace) {
+  const string png = MakePng(40'000, 2, [](int x, int) {
+    return x < 20'000 ? XRgba{255, 0, 0, 255} : XRgba{0, 0, 255, 255};
+  });
+  Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Strip.png' Viewbox='0,0,40000,2' "
+                                         "Viewport='8,100,800,40'"),
+                              "M0,0 H816 V1056 H0 Z"),
+                   816, 1056)
+             .AddPart("Strip.png", png));
+  // 32767 / 40000 of 2 rows is 1.6 of them.
+  EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "32767 2\n");
+  // poppler's cairo output leaves an image this wide out; its own rasterizer draws it.
+  ASSERT_EQ(RunCommand("pdftoppm -png -singlefile -r 72 " + Pdf() + " " + Pdf()).status, 0);
+  const XPicture page(Pdf() + ".png");  // A unit to the pixel
+  // poppler averages the pixels that it scales down, and truncates.
+  for (const int y : {101, 120, 138}) {
+    EXPECT_TRUE(IsNear(page.At(10, y), kRed, 1)) << y;
+    EXPECT_TRUE(IsNear(page.At(405, y), kRed, 1)) << y;
+    EXPECT_TRUE(IsNear(page.At(411, y), kBlue, 1)) << y;
+    EXPECT_TRUE(IsNear(page.At(805, y), kBlue, 1)) << y;
+  }
+  for (const auto& [x, y] : {std::pair(400, 98), {400, 142}, {5, 120}, {811, 120}}) {
+    EXPECT_EQ(page.At(x, y), kWhite) << x << "," << y;
+  }
+}
+
+// The pixels that cairo shows are blue, green and red in memory; what is encoded is red first.
+TEST_F(PdfExport, CompressesAnImageInItsOwnColours) {
+  const string png = MakePng(16, 8, [](int x, int) {
+    return x < 8 ? XRgba{255, 0, 0, 255} : XRgba{0, 0, 255, 255};
+  });
+  const std::pair<int, string> encodings[] = {{XPdfImagesJpeg, " jpeg "},
+                                              {XPdfImagesJpeg2000, " jpx "}};
+  for (const auto& [compression, encoding] : encodings) {
+    Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Two.png' Viewbox='0,0,16,8' "
+                                           "Viewport='0,0,80,40'"),
+                                "M0,0 H80 V40 H0 Z"))
+               .AddPart("Two.png", png),
+           [method = compression](XExportArgs& args) {
+             args.pdfImageCompression = method;
+             args.quality = 100;
+           });
+    EXPECT_THAT(Ask("pdfimages -list"), HasSubstr(encoding));
+    // Far from where the halves meet, the encodings are near exact.
+    const XPicture page = ShowPdf(Pdf());
+    EXPECT_TRUE(IsNear(page.At(10, 20), kRed, 8)) << encoding;
+    EXPECT_TRUE(IsNear(page.At(70, 20), kBlue, 8)) << encoding;
+  }
 }
 
 /// The test font, for damaging its tables.
