@@ -70,7 +70,8 @@ void AddXpsArcSegment(XPathData& path, const XArcSegment& arc) {
   // Ends too close for acos to tell apart are a whole turn or none, as the flag has it.
   const bool theOtherWay = sweep == 0 ? arc.isLargeArc : (sweep > 0) != arc.isClockwise;
   if (theOtherWay) sweep += arc.isClockwise ? kFullTurn : -kFullTurn;
-  if (sweep == 0) return path.LineTo(arc.end);
+  // Radii beyond a double's range leave no angle to follow.
+  if (sweep == 0 || !std::isfinite(sweep)) return path.LineTo(arc.end);
 
   const XMatrix ellipse =
       ConcatMatrix(ScaleMatrix(rx, ry), rotation, TranslateMatrix(centre.x, centre.y));
