@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace inkvale {
@@ -15,10 +16,45 @@ std::string_view SkipBlanksAndPlus(std::string_view text) {
   return text;
 }
 
+/// Most numbers in markup are short decimals such as "486.57". Those of at most 15 digits without
+/// an exponent need one division, which rounds as from_chars does: the digits and the power of ten
+/// are both exact doubles. Gives none for any other form, and then removes nothing.
+std::optional<double> TakeShortDecimal(std::string_view& text) {
+  constexpr double kPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMostDigits = 15;
+  const bool negative = text.starts_with('-');
+  size_t i = negative ? 1 : 0;
+  uint64_t digits = 0;
+  int digitCount = 0, fractionDigits = 0;
+  bool hasPoint = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++digitCount;
+      fractionDigits += hasPoint ? 1 : 0;
+    } else if (c == '.' && !hasPoint) {
+      hasPoint = true;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0 || digitCount > kMostDigits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) return std::nullopt;
+  text.remove_prefix(i);
+  const double value = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::optional<double> TakeReal(std::string_view& text) {
-  const std::string_view number = SkipBlanksAndPlus(text);
+  std::string_view number = SkipBlanksAndPlus(text);
+  if (const std::optional<double> value = TakeShortDecimal(number)) {
+    text = number;
+    return value;
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error == std::errc::invalid_argument) return std::nullopt;

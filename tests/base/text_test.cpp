@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/dates.h"
 #include "base/numbers.h"
@@ -20,6 +23,32 @@ TEST(Numbers, ReadTheLongestPrefixAndNeverInfinityOrNaN) {
   for (const auto& [text, value] : cases) EXPECT_EQ(ReadReal(text), value) << text;
   EXPECT_EQ(ReadInteger("816.9"), 816);
   EXPECT_EQ(ReadInteger("-99999999999999999999999"), INT_MIN);
+}
+
+/// strtod rounds each decimal correctly, and takes as much of the text as a reader of markup.
+TEST(Numbers, ReadDecimalsToTheNearestDoubleAsStrtodDoes) {
+  std::vector<std::string> texts = {
+      "0.1",  "-0",    "-0.0", "123456789012345",  "1234567890123456", "0.000000000000001",
+      ".5",   "-.25",  "7.",   "9007199254740993", "3.14159265358979", "1.5e2",
+      "2E-3", "1.2.3", "4,5"};
+  unsigned seed = 1;
+  const auto next = [&] { return seed = seed * 1103515245 + 12345; };
+  for (int i = 0; i < 2000; ++i) {
+    const unsigned whole = next() % 100000, fraction = next() % 1000000;
+    const int decimals = static_cast<int>(next() % 7);
+    std::string text = (i % 3 == 0 ? "-" : "") + std::to_string(whole);
+    if (decimals > 0) text += "." + std::to_string(fraction + 1000000).substr(7 - decimals);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    std::string_view rest = text;
+    const std::optional<double> value = TakeReal(rest);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(std::bit_cast<uint64_t>(*value), std::bit_cast<uint64_t>(expected)) << text;
+    EXPECT_EQ(rest.data(), end) << text;
+  }
 }
 
 TEST(Utf8, DecodesValidSequencesAndSpendsOneByteOnOthers) {
