@@ -55,6 +55,11 @@ inline constexpr int kMaxJpegScans = 100;
 inline constexpr int64_t kMaxTiffOverheadRatio = 8;
 inline constexpr int64_t kMaxTiffOverheadSlack = 64 * kMiB;
 
+/// The dictionary that a block of an LZMA strip or tile of a TIFF may claim; liblzma reserves it
+/// before it decodes a byte. xz's strongest preset uses 64 MiB, and libtiff's default 8 MiB. With
+/// the image and the decoder's work it stays under 1 GiB.
+inline constexpr int64_t kMaxXzDictionaryBytes = 64 * kMiB;
+
 /// The process that decodes one JPEG XR image; damaged data can make it loop or allocate wildly.
 inline constexpr int kMaxJpegXrSeconds = 10;
 inline constexpr int64_t kMaxJpegXrProcessBytes = kMaxImageBytes;

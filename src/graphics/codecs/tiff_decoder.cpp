@@ -6,6 +6,7 @@
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/samples.h"
 #include "graphics/codecs/tiff_handle.h"
+#include "graphics/codecs/xz_stream.h"
 
 namespace inkvale {
 namespace {
@@ -56,17 +57,41 @@ Value GetTag(TIFF* tiff, uint32_t tag) {
 }
 
 /// The schemes whose libraries allocate within what libtiff bounds: the strip or tile that it
-/// hands them, zstd's window (128 MiB at most, by its own default) and libwebp's image (which must
-/// be the size of the strip). Not JBIG, whose library ends the process when an allocation fails,
-/// nor LERC, whose blobs claim their own sizes, nor LZMA: liblzma reserves the dictionary that the
-/// stream claims, up to 4 GiB, and libtiff sets it no limit.
+/// hands them, zstd's window (128 MiB at most, by its own default), libwebp's image (which must
+/// be the size of the strip) and, once HasBoundedDictionaries holds, liblzma's dictionary. Not
+/// JBIG, whose library ends the process when an allocation fails, nor LERC, whose blobs claim
+/// their own sizes.
 bool HasBoundedCompression(TIFF* tiff) {
   constexpr uint16_t kSchemes[] = {
       COMPRESSION_NONE,    COMPRESSION_CCITTRLE,      COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
       COMPRESSION_LZW,     COMPRESSION_OJPEG,         COMPRESSION_JPEG,      COMPRESSION_PACKBITS,
-      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD,      COMPRESSION_WEBP};
+      COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD,      COMPRESSION_WEBP,
+      COMPRESSION_LZMA};
   return std::count(std::begin(kSchemes), std::end(kSchemes),
                     GetTag<uint16_t>(tiff, TIFFTAG_COMPRESSION)) > 0;
+}
+
+/// Whether each strip or tile is one .xz stream whose dictionaries stay within the bound, read as
+/// libtiff hands it to liblzma: from the file in place, or with the order of its bits reversed.
+/// liblzma reserves whatever dictionary a stream claims, up to 4 GiB, and libtiff sets it no limit.
+bool HasBoundedDictionaries(TIFF* tiff, XByteView file) {
+  const bool reversed = GetTag<uint16_t>(tiff, TIFFTAG_FILLORDER) == FILLORDER_LSB2MSB;
+  const uint32_t pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  XBytes copy;
+  for (uint32_t i = 0; i < pieces; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+    const uint64_t count = TIFFGetStrileByteCount(tiff, i);
+    if (offset > file.size() || count > file.size() - offset) return false;
+    XByteView stream = file.subspan(offset, count);
+    if (reversed) {
+      copy.assign(stream.begin(), stream.end());
+      TIFFReverseBits(copy.data(), static_cast<tmsize_t>(copy.size()));
+      stream = copy;
+    }
+    const std::optional<uint64_t> dictionary = XzDictionaryBytes(stream);
+    if (!dictionary || *dictionary > static_cast<uint64_t>(kMaxXzDictionaryBytes)) return false;
+  }
+  return true;
 }
 
 /// Whether reading all strips or tiles is a job in proportion to the image that they make. They
@@ -128,6 +153,8 @@ std::optional<XPixmap> DecodeTiffImage(XByteView bytes) {
   if (width == 0 || height == 0) return std::nullopt;
   XPixmap pixmap = NewImagePixmap(GetDeviceRgb(), width, height, XErrPixmapAlloc);
   if (!IsProportionate(tiff.get(), pixmap.Samples().size(), bytes.size())) throw XErrPixmapAlloc;
+  const bool lzma = GetTag<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION) == COMPRESSION_LZMA;
+  if (lzma && !HasBoundedDictionaries(tiff.get(), bytes)) return std::nullopt;
 
   if (!ReadPixels(tiff.get(), pixmap)) return std::nullopt;
   pixmap.SetResolution(ResolutionOf(tiff.get()));

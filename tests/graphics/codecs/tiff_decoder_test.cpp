@@ -1,8 +1,10 @@
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <map>
+#include <vector>
 
 #include "support/images.h"
 
@@ -76,13 +78,17 @@ TEST(TiffDecoder, RefusesWhatItCannotAfford) {
   EXPECT_FALSE(DecodeImage(AsBytes(Tiff({{TIFFTAG_COMPRESSION, COMPRESSION_JBIG}}))));
 }
 
-/// An RGB image of 5 by 3 pixels, written by libtiff with `compression`.
-std::string CompressedTiff(uint16_t compression) {
+/// The first five columns of RgbPattern, again and again.
+XSamples RepeatedRgbPattern(int x, int y) { return RgbPattern(x % 5, y); }
+
+/// An RGB image of `width` by 3 pixels in RepeatedRgbPattern, written by libtiff with
+/// `compression`.
+std::string CompressedTiff(uint16_t compression, int width = 5) {
   const XScratchFolder folder;
   const std::string path = folder / "image.tiff";
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   EXPECT_TRUE(tiff);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 5);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 3);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
@@ -93,26 +99,64 @@ std::string CompressedTiff(uint16_t compression) {
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
   if (compression == COMPRESSION_WEBP) TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
   for (uint32_t y = 0; y < 3; ++y) {
-    uint8_t row[15];
-    for (int x = 0; x < 5; ++x) {
-      const XSamples pixel = RgbPattern(x, y);
-      std::copy_n(pixel.begin(), 3, row + 3 * x);
+    std::vector<uint8_t> row(3 * width);
+    for (int x = 0; x < width; ++x) {
+      const XSamples pixel = RepeatedRgbPattern(x, y);
+      std::copy_n(pixel.begin(), 3, row.begin() + 3 * x);
     }
-    EXPECT_EQ(TIFFWriteScanline(tiff, row, y, 0), 1);
+    EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
   }
   TIFFClose(tiff);
   return ReadFile(path);
 }
 
 TEST(TiffDecoder, ReadsEveryCompressionWhoseLibraryStaysWithinBounds) {
-  for (const uint16_t compression : {COMPRESSION_ZSTD, COMPRESSION_WEBP}) {
+  for (const uint16_t compression : {COMPRESSION_ZSTD, COMPRESSION_WEBP, COMPRESSION_LZMA}) {
     ASSERT_TRUE(TIFFIsCODECConfigured(compression)) << compression;
     const std::string file = CompressedTiff(compression);
     EXPECT_TRUE(HasPixels(Decode(file), RgbPattern)) << compression;
   }
-  // liblzma reserves what the stream claims for its dictionary, whatever libtiff allows.
-  ASSERT_TRUE(TIFFIsCODECConfigured(COMPRESSION_LZMA));
-  EXPECT_FALSE(DecodeImage(AsBytes(CompressedTiff(COMPRESSION_LZMA))));
+}
+
+/// Sets the little-endian CRC32 of `file[start, end)` at `end`.
+void SetCrc32(std::string& file, size_t start, size_t end) {
+  const uint32_t crc = crc32_z(0, AsBytes(file).data() + start, end - start);
+  for (int i = 0; i < 4; ++i) file[end + i] = static_cast<char>(crc >> 8 * i);
+}
+
+TEST(TiffDecoder, RefusesLzmaWhoseDictionaryIsTooLargeOrWhoseStreamIsDamaged) {
+  // Wide enough that LZMA packs the strip; five pixels it stores.
+  const std::string file = CompressedTiff(COMPRESSION_LZMA, 64);
+  const size_t stream = file.find("\xFD\x37zXZ");
+  const size_t end = file.find("YZ", stream) + 2;  // The footer ends with these.
+  const size_t header = stream + 12;  // After the stream header. Its size is in its first byte.
+  const size_t headerEnd = header + (static_cast<uint8_t>(file[header]) + 1) * 4 - 4;
+
+  // The LZMA2 filter comes last, and its one property byte names 2 or 3 times a power of two.
+  const struct {
+    uint8_t code;
+    bool decodes;
+  } dictionaries[] = {{28, true}, {29, false}, {40, false}};  // 64 MiB, 96 MiB, 4 GiB
+  for (const auto& c : dictionaries) {
+    std::string claims = file;
+    ASSERT_EQ(claims.substr(headerEnd - 3, 2), "\x21\x01"s);
+    claims[headerEnd - 1] = static_cast<char>(c.code);
+    SetCrc32(claims, header, headerEnd);
+    const std::optional<XPixmap> image = DecodeImage(AsBytes(claims));
+    EXPECT_EQ(image.has_value(), c.decodes) << int{c.code};
+    if (image) {
+      EXPECT_TRUE(HasPixels(*image, RepeatedRgbPattern));
+    }
+  }
+
+  // liblzma would refuse a damaged block header itself, and leave a blank strip. The index and the
+  // footer it never reaches: libtiff stops it once the strip is full.
+  const size_t indexCrc = end - 16;  // Before the 12 bytes of the footer.
+  for (const size_t damaged : {headerEnd, indexCrc, end - 1}) {
+    std::string broken = file;
+    broken[damaged] ^= 1;
+    EXPECT_FALSE(DecodeImage(AsBytes(broken))) << damaged - stream;
+  }
 }
 
 TEST(TiffDecoder, LeavesTheHostsHandlersAlone) {
