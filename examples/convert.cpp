@@ -25,8 +25,8 @@ class XRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr const char* kHelp = R"(Usage: convert INPUT OUTPUT [options]
-       convert INPUT --count
+constexpr const char* kHelp = R"(Usage: scripts/convert INPUT OUTPUT [options]
+       scripts/convert INPUT --count
 
 Converts an XPS or OpenXPS document. OUTPUT is a .pdf file, a .txt file, or a folder for images.
 
