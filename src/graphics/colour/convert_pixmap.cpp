@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,7 @@ void ConvertPixels(const XPixmap& source, XPixmap& destination) {
 /// Built on first use and never destroyed, as a host may call from its own exit handlers.
 const XSrgbTransform& GetPressTransform() {
   static const XSrgbTransform* const transform =
-      std::make_unique<XSrgbTransform>(GetCmykProfile(), XTransformKind::Colors).release();
+      std::make_unique<XSrgbTransform>(GetCmykProfile()).release();
   return *transform;
 }
 

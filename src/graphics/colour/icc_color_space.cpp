@@ -1,6 +1,7 @@
 #include "graphics/colour/icc_color_space.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/numbers.h"
@@ -18,7 +19,7 @@ size_t CountChannels(const XSrgbTransform& transform) {
 }  // namespace
 
 XICCBasedColorspace::XICCBasedColorspace(XByteView profile)
-    : XICCBasedColorspace(std::make_unique<XSrgbTransform>(profile, XTransformKind::Colors)) {}
+    : XICCBasedColorspace(std::make_unique<XSrgbTransform>(profile)) {}
 
 XICCBasedColorspace::XICCBasedColorspace(std::unique_ptr<const XSrgbTransform> transform)
     : XColorSpace(static_cast<int>(std::min(CountChannels(*transform), kMaxColorComponents))),

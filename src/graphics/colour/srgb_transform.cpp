@@ -29,8 +29,7 @@ cmsUInt32Number DoubleFormatOf(cmsColorSpaceSignature space) {
 
 }  // namespace
 
-XSrgbTransform::XSrgbTransform(XByteView profile, XTransformKind kind)
-    : context_(cmsCreateContext(nullptr, nullptr)) {
+XSrgbTransform::XSrgbTransform(XByteView profile) : context_(cmsCreateContext(nullptr, nullptr)) {
   if (!context_) throw XErrPixmapAlloc;
   const XProfile srgb(cmsCreate_sRGBProfileTHR(context_.get()));
   if (!srgb) throw XErrPixmapAlloc;
@@ -45,10 +44,8 @@ XSrgbTransform::XSrgbTransform(XByteView profile, XTransformKind kind)
   if (!space) return;
   sourceSpace_ = *space;
 
-  const bool pixels = kind == XTransformKind::CmykPixels;
-  transform_.reset(cmsCreateTransformTHR(
-      context_.get(), source.get(), pixels ? TYPE_CMYK_8 : DoubleFormatOf(sourceSpace_), srgb.get(),
-      pixels ? TYPE_RGBA_8 : TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
+  transform_.reset(cmsCreateTransformTHR(context_.get(), source.get(), DoubleFormatOf(sourceSpace_),
+                                         srgb.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
 }
 
 }  // namespace inkvale

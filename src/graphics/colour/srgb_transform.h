@@ -10,18 +10,12 @@
 
 namespace inkvale {
 
-enum class XTransformKind {
-  /// From doubles in the profile's space to three doubles of 0 to 1, at full precision.
-  Colors,
-  /// From four bytes of ink to the first three of four bytes, through a table that is made once.
-  CmykPixels
-};
-
-/// Works in a LittleCMS context of its own, apart from the host's plug-ins and error handler.
+/// From doubles in the profile's space to three doubles of 0 to 1, at full precision. Works in a
+/// LittleCMS context of its own, apart from the host's plug-ins and error handler.
 class XSrgbTransform {
  public:
   /// Prints a diagnostic when the bytes are no profile. Keeps no reference to them.
-  XSrgbTransform(XByteView profile, XTransformKind kind);
+  explicit XSrgbTransform(XByteView profile);
 
   /// RGB when the profile could not be opened.
   cmsColorSpaceSignature SourceSpace() const { return sourceSpace_; }
