@@ -40,17 +40,17 @@ std::vector<string> TiffPages(const string& path) {
   return pages;
 }
 
+/// A path filled with the image part `name`.
+string Use(const string& name) { return FilledWith(ImageBrush("ImageSource='" + name + "'")); }
+
 TEST(ImageExtraction, WritesEachDrawnImageOnceUnderItsFirstPage) {
-  const auto use = [](const string& name) {
-    return FilledWith(ImageBrush("ImageSource='" + name + "'"));
-  };
   XConversion conversion(
       XTestPackage()
           .AddStandardParts()
           .AddPart("g.jpg", ReadFile(FixturePath("images/gray.jpg")))
-          .AddPage(use("/Quad.png") + use("/gone") + use("/QUAD.png") + use("/Glass.png"))
-          .AddPage(use("../Quad.png"))
-          .AddPage(use("/Glass.png") + use("/g.jpg")));
+          .AddPage(Use("/Quad.png") + Use("/gone") + Use("/QUAD.png") + Use("/Glass.png"))
+          .AddPage(Use("../Quad.png"))
+          .AddPage(Use("/Glass.png") + Use("/g.jpg")));
   ASSERT_EQ(conversion.Run(XModeExtractPng), 0);
   EXPECT_THAT(conversion.Outputs(),
               ElementsAre("doc_Page_1_1.png", "doc_Page_1_2.png", "doc_Page_3_1.png"));
@@ -61,15 +61,12 @@ TEST(ImageExtraction, WritesEachDrawnImageOnceUnderItsFirstPage) {
 
 TEST(ImageExtraction, PassesOverAnImageThatCannotBeWritten) {
   // JPEG has no room for a side beyond 65,500 pixels.
-  const auto use = [](const string& name) {
-    return FilledWith(ImageBrush("ImageSource='" + name + "'"));
-  };
   XConversion conversion(
       XTestPackage()
           .AddStandardParts()
           .AddPart("wide.png", MakePng(65'501, 1, [](int, int) { return XRgba{}; }))
-          .AddPage(use("/wide.png") + use("/Quad.png"))
-          .AddPage(use("/Glass.png")));
+          .AddPage(Use("/wide.png") + Use("/Quad.png"))
+          .AddPage(Use("/Glass.png")));
   EXPECT_EQ(conversion.Run(XModeExtractJpeg), XErrOutputOpen);
   EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_2.jpg", "doc_Page_2_1.jpg"));
 }

@@ -30,6 +30,16 @@ class PdfExport : public testing::Test {
 
   string Pdf() const { return conversion_->Pdf(); }
 
+  /// A letter page filled with the image part `name`, its whole `size` shown on `viewport`.
+  void ExportLetterOfImage(const string& name, const string& image, const string& size,
+                           const string& viewport) {
+    Export(PackageOf(FilledWith(ImageBrush("ImageSource='/" + name + "' Viewbox='0,0," + size +
+                                           "' Viewport='" + viewport + "'"),
+                                "M0,0 H816 V1056 H0 Z"),
+                     816, 1056)
+               .AddPart(name, image));
+  }
+
   /// What a tool prints, with runs of blanks made one.
   string Ask(const string& tool, const string& filter = "cat") const {
     return RunCommand(tool + " " + Pdf() + " | " + filter + " | tr -s ' '").output;
@@ -157,11 +167,7 @@ TEST_F(PdfExport, CompressesAGrayImageToo) {
 // whole: 9000 pixels square take 309 MiB, and a copy of them for cairo would not fit beside them.
 TEST_F(PdfExport, DrawsALargeImageWholeFromItsDecodedPixels) {
   const string png = MakePng(9000, 9000, [](int, int) { return XRgba{0, 0, 255, 255}; });
-  Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Big.png' Viewbox='0,0,9000,9000' "
-                                         "Viewport='8,8,800,800'"),
-                              "M0,0 H816 V1056 H0 Z"),
-                   816, 1056)
-             .AddPart("Big.png", png));
+  ExportLetterOfImage("Big.png", png, "9000,9000", "8,8,800,800");
   EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "9000 9000\n");
   const XPicture page = ShowPdf(Pdf(), 9);  // 8 units to the pixel
   EXPECT_EQ(page.At(40, 40), kBlue);
@@ -174,11 +180,7 @@ TEST_F(PdfExport, DrawsAStripBeyondCairosWidthScaledDownInItsPlace) {
   const string png = MakePng(40'000, 2, [](int x, int) {
     return x < 20'000 ? XRgba{255, 0, 0, 255} : XRgba{0, 0, 255, 255};
   });
-  Export(PackageOf(FilledWith(ImageBrush("ImageSource='/Strip.png' Viewbox='0,0,40000,2' "
-                                         "Viewport='8,100,800,40'"),
-                              "M0,0 H816 V1056 H0 Z"),
-                   816, 1056)
-             .AddPart("Strip.png", png));
+  ExportLetterOfImage("Strip.png", png, "40000,2", "8,100,800,40");
   // 32767 / 40000 of 2 rows is 1.6 of them.
   EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "32767 2\n");
   // poppler's cairo output leaves an image this wide out; its own rasterizer draws it.
