@@ -1,6 +1,7 @@
 // The interface between the page interpreter and every output device.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>

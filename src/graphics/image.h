@@ -1,6 +1,7 @@
 // An image of the document, as the devices receive it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,5 +1,7 @@
 #include "graphics/pixmap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 

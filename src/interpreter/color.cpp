@@ -1,6 +1,7 @@
 #include "interpreter/color.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/numbers.h"
 #include "package/uri.h"

@@ -1,6 +1,8 @@
 #include "interpreter/document_resources.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 

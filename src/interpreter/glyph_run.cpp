@@ -1,5 +1,6 @@
 #include "interpreter/glyph_run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/numbers.h"

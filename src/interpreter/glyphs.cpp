@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "base/numbers.h"
 #include "interpreter/brushes/brush.h"

@@ -1,6 +1,7 @@
 #include "interpreter/parse_context.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/numbers.h"

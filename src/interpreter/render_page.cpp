@@ -1,6 +1,7 @@
 #include "interpreter/render_page.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/numbers.h"
 #include "interpreter/element.h"

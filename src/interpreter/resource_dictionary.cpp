@@ -1,5 +1,7 @@
 #include "interpreter/resource_dictionary.h"
 
+#include <utility>
+
 #include "base/ascii.h"
 #include "base/error.h"
 #include "base/limits.h"

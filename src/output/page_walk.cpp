@@ -1,5 +1,6 @@
 #include "output/page_walk.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/limits.h"

@@ -1,5 +1,6 @@
 #include "package/document_context.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 

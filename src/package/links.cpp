@@ -1,5 +1,7 @@
 #include "package/links.h"
 
+#include <string>
+
 #include "base/ascii.h"
 #include "base/memory_budget.h"
 #include "package/uri.h"

@@ -1,6 +1,8 @@
 #include "package/outline.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "base/numbers.h"
 #include "package/uri.h"

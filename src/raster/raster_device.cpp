@@ -1,5 +1,7 @@
 #include "raster/raster_device.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/error.h"

@@ -1,6 +1,7 @@
 // The device that draws a page into a pixmap.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 

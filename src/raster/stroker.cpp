@@ -1,5 +1,7 @@
 #include "raster/stroker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <utility>
 

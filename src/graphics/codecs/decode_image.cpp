@@ -1,5 +1,6 @@
 #include "graphics/codecs/decode_image.h"
 
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"

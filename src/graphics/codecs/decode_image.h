@@ -1,6 +1,7 @@
 // Recognising and decoding the images of a document.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "base/bytes.h"

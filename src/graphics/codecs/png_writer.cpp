@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "graphics/codecs/png_filters.h"

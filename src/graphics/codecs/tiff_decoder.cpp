@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "base/limits.h"
 #include "graphics/codecs/decoders.h"

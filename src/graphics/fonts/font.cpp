@@ -1,5 +1,8 @@
 #include "graphics/fonts/font.h"
 
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <utility>
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H

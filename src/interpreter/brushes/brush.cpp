@@ -1,10 +1,12 @@
 #include "interpreter/brushes/brush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.h"
 #include "interpreter/brushes/gradient_brush.h"

@@ -1,5 +1,8 @@
 // Exports the images that the pages draw.
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "graphics/codecs/write_image.h"

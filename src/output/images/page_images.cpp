@@ -1,6 +1,8 @@
 // Exports a picture of each page.
 
+#include <optional>
 #include "graphics/codecs/tiff_writer.h"
+
 #include "graphics/codecs/write_image.h"
 #include "interpreter/render_page.h"
 #include "output/exports.h"

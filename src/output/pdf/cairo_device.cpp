@@ -1,6 +1,9 @@
 #include "output/pdf/cairo_device.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"

@@ -1,6 +1,9 @@
 // The device that draws one page onto a cairo PDF surface.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/limits.h"

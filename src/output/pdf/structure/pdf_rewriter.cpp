@@ -1,6 +1,7 @@
 #include "output/pdf/structure/pdf_rewriter.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>

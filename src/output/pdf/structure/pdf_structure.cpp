@@ -1,6 +1,7 @@
 #include "output/pdf/structure/pdf_structure.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace inkvale {

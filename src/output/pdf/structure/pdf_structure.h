@@ -5,6 +5,7 @@
 // the PDF's pages, from 0.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <span>
 #include <string>
