@@ -216,6 +216,15 @@ TEST(ExportToAll, NeverWritesOverItsInput) {
   EXPECT_TRUE(ReadFile(conversion.Input()) == original);
 }
 
+TEST(ExportToAll, StopsAtOnceWhenItsOutputCannotBeWritten) {
+  XConversion conversion(NumberedPages(3));
+  fs::create_directory(conversion.OutputFolder() / "doc.pdf");
+  conversion.args.progress = XWatcher::Start();
+  EXPECT_EQ(conversion.Run(XModePdf), XErrOutputOpen);
+  // Every page would fail alike; none is tried after the first.
+  EXPECT_THAT(XWatcher::pages, IsEmpty());
+}
+
 TEST(Library, ExportsItsTwoFunctionsAndNothingElse) {
   EXPECT_EQ(RunCommand("nm -D --defined-only -j " INKVALE_LIBRARY).output,
             "ExportToAll\nGetFileInfo\n");
