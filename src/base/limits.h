@@ -94,9 +94,9 @@ inline constexpr int64_t kMaxLayerPages = 16;
 /// A side of a page image. Coordinates are clamped to this, so that they fit fixed-point numbers.
 inline constexpr int kMaxPixelCoordinate = 1 << 20;
 
-/// All painting of one page, in rough nanoseconds: enough to fill a letter page 45,000 times, which
-/// takes some 9 s. The costs are in paint_costs.h.
-inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{3} << 33;
+/// All painting of one page, in the units of paint_costs.h: enough to fill a letter page 25,000
+/// times, which takes some 2 s.
+inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{5} << 31;
 /// The dashes and outline segments of one stroke, and the sample rows that they cross, "at 96 dpi".
 /// With more, the dashes are too dense to tell from a solid line, and it is drawn as one.
 inline constexpr int64_t kMaxDashSegmentsAt96Dpi = 4'000'000;

@@ -28,7 +28,6 @@ void XEdgeList::Reset(const XIntRect& scissor) {
   bounds_ = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   Charge();
   edgeRows_ = segmentCount_ = chargedSegments_ = 0;
-  chargedRowCost_ = 0;
   edges_.clear();
   batchSize_ = 0;
 }
@@ -40,13 +39,12 @@ void XEdgeList::Flush() {
   Charge();
 }
 
-/// As the edges come, so that a shape that would cost too much stops before it is complete.
+/// As the edges come, so that a shape with too many stops before it is complete. The rows that
+/// they cross are charged when they are scanned: a dashed stroke that turns out too dense to draw
+/// dash by dash drops its edges unscanned.
 void XEdgeList::Charge() {
-  const double rowCost = paint_cost::OfEdgeRows(static_cast<double>(edgeRows_));
-  budget_.Spend(paint_cost::kSegment * static_cast<double>(segmentCount_ - chargedSegments_) +
-                rowCost - chargedRowCost_);
+  budget_.Spend(paint_cost::kSegment * static_cast<double>(segmentCount_ - chargedSegments_));
   chargedSegments_ = segmentCount_;
-  chargedRowCost_ = rowCost;
 }
 
 void XEdgeList::InsertClipped(Sample from, Sample to) {
@@ -123,6 +121,7 @@ bool XEdgeList::IsRectangle() const {
 
 std::span<const XEdge> XEdgeList::Sort() {
   Charge();
+  budget_.Spend(paint_cost::OfEdgeRows(static_cast<double>(edgeRows_)));
 
   constexpr size_t kFewEdges = 16;
   if (edges_.size() <= kFewEdges) {

@@ -105,7 +105,6 @@ class XEdgeList {
   int64_t segmentCount_ = 0;
   int64_t edgeRows_ = 0;
   int64_t chargedSegments_ = 0;
-  double chargedRowCost_ = 0;
   std::vector<XEdge> edges_;
   std::vector<XEdge> sorted_;
   /// For the capacity of `edges_`, and as much again for `sorted_`.

@@ -1,4 +1,5 @@
-// What painting costs of kMaxPaintWorkAt96Dpi, in rough nanoseconds.
+// What painting costs of kMaxPaintWorkAt96Dpi. The figures weigh one kind of work against another;
+// a current processor gets through about five units a nanosecond.
 #pragma once
 
 namespace inkvale::paint_cost {
@@ -21,6 +22,6 @@ inline constexpr double kTriangleRow = 12;
 
 /// The sample rows that the edges of one shape cross. Beyond a million, the shape is no ordinary
 /// one and its edges do not stay in the processor's cache.
-constexpr double OfEdgeRows(double rows) { return rows < 1e6 ? 4 * rows : 16 * rows; }
+constexpr double OfEdgeRows(double rows) { return rows < 1e6 ? 4 * rows : 6 * rows; }
 
 }  // namespace inkvale::paint_cost

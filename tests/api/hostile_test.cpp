@@ -319,12 +319,14 @@ const XAttack kAttacks[] = {
        return Letter(FilledWith(VisualBrush("Viewport='5,5,40,1e13' TileMode='FlipX'",
                                             "<Path Data='M9,.1 L.9,.5' Stroke='#000000'/>")));
      }},
+    // Dashes too dense to draw one by one, which are drawn as a line. Finding that out costs only
+    // the dashes that were made, not the rows that they would have covered.
     {"FlatPen",
      [] {
        return Letter(
            Repeat("<Path Data='M3e9,0 L0,0' RenderTransform='0.5,0,0,1e9,0,0' Stroke='#000000' "
                   "StrokeDashArray='77'/>",
-                  9));
+                  20));
      }},
     {"DashesOverAndOver",
      [] {
