@@ -21,8 +21,9 @@ namespace {
 using std::string;
 using std::to_string;
 
-/// Generous, for a busy machine; the slowest case takes a few seconds on an idle one.
-constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 40};
+/// What one mode may take in a release build. The slowest case takes some 5 s on an idle machine:
+/// pages of long links, whose 100 MB of markup a page is inflated and parsed.
+constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 10};
 constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
 /// The bytes of a package: a test package, stored, or a file put together by hand.
