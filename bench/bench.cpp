@@ -1,7 +1,7 @@
 // Usage: inkvale-bench [--quick]
-// Times the example host beside poppler on a PDF of the same pages, and then on ten times the pages
-// and ten times other things. Each figure is the best of three whole processes. --quick runs
-// everything once and very small.
+// Times the example host beside poppler on a PDF of the same pages, and beside cairo alone on the
+// drawing's PDF; then on ten times the pages and ten times other things. Each figure is the best of
+// three whole processes. --quick runs everything once and very small.
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +48,11 @@ class XBench {
 
   XMeasure Ours(const XJob& job, int count) const {
     return Measure(INKVALE_CONVERT " " + Xps(job.document, count) + " " + job.arguments);
+  }
+
+  /// cairo writing the drawing alone.
+  XMeasure Cairo(int pageCount) const {
+    return Measure(INKVALE_CAIRO " " + std::to_string(pageCount) + " out.pdf");
   }
 
   XMeasure Poppler(const XJob& job, int count) const {
@@ -105,6 +110,19 @@ void PrintSpeeds(const XBench& bench, std::span<const XJob> jobs) {
   }
 }
 
+/// The drawing's PDF is mostly cairo's work: what it takes us beside what cairo alone takes.
+void PrintBesideCairo(const XBench& bench, const XJob& job) {
+  const int pages = bench.Count(job.document);
+  const XMeasure ours = bench.Ours(job, pages);
+  const XMeasure cairo = bench.Cairo(pages);
+  std::puts("\n| job | pages | ms a page | MB | cairo alone: ms a page | MB | our time |");
+  std::puts("|---|--:|--:|--:|--:|--:|--:|");
+  std::printf("| %s to %s | %d | %.2f | %.0f | %.2f | %.0f | %+.0f%% |\n", job.document.name,
+              job.name, pages, ours.milliseconds / pages, ours.megabytes,
+              cairo.milliseconds / pages, cairo.megabytes,
+              100 * (ours.milliseconds / cairo.milliseconds - 1));
+}
+
 void PrintGrowth(const XBench& bench, std::span<const XJob> jobs) {
   std::puts("\n| job | count | time | MB |\n|---|--:|--:|--:|");
   for (const XJob& job : jobs) {
@@ -136,6 +154,7 @@ int main(int argc, char** argv) {
       {scans, "images", "out --mode images --format jpeg"},
   };
   PrintSpeeds(bench, byPages);
+  PrintBesideCairo(bench, byPages[5]);
   PrintGrowth(bench, byPages);
 
   constexpr int kMany = 60'000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <span>
 
 #include "graphics/codecs/write_image.h"
 #include "support/package_builder.h"
@@ -11,9 +12,6 @@ namespace inkvale::bench {
 namespace {
 
 using namespace test;
-
-constexpr int kPageWidth = 816;
-constexpr int kPageHeight = 1056;
 
 std::string MakeLine(std::minstd_rand& random) {
   constexpr const char* kWords[] = {"the",     "of",      "and",   "river",  "valley", "Ink",
@@ -24,26 +22,16 @@ std::string MakeLine(std::minstd_rand& random) {
   return line.substr(0, 95);
 }
 
-/// A blob of three curves, filled, or a line of two, stroked.
-std::string MakePath(std::minstd_rand& random, bool filled) {
-  const auto uniform = [&](int limit) {
-    return static_cast<double>(random() % (100 * limit)) / 100;
-  };
-  const XPoint corner{uniform(kPageWidth - 50), uniform(kPageHeight - 50)};
+std::string DrawingPathMarkup(const XDrawingPath& path) {
+  std::string data = "M ";
   char text[64];
-  const auto point = [&](double x, double y) {
-    const XPoint jitter{uniform(10), uniform(10)};
-    std::snprintf(text, sizeof text, "%.2f,%.2f ", corner.x + x + jitter.x,
-                  corner.y + y + jitter.y);
-    return std::string(text);
-  };
-  constexpr XPoint kOutline[] = {{5, -10}, {35, -10}, {45, 15},  {50, 35}, {35, 50},
-                                 {20, 45}, {5, 45},   {-10, 35}, {-5, 15}};
-  std::string data = "M " + point(-5, 15) + "C ";
-  for (int i = 0; i < (filled ? 9 : 6); ++i) data += point(kOutline[i].x, kOutline[i].y);
-  std::snprintf(text, sizeof text, "'#%06lX'", random() & 0xFFFFFF);
-  return filled ? "<Path Data='" + data + "Z' Fill=" + text + "/>"
-                : "<Path Data='" + data + "' StrokeThickness='1.5' Stroke=" + text + "/>";
+  for (size_t i = 0; i < path.points.size(); ++i) {
+    std::snprintf(text, sizeof text, "%.2f,%.2f ", path.points[i].x, path.points[i].y);
+    data.append(text).append(i == 0 ? "C " : "");
+  }
+  std::snprintf(text, sizeof text, "'#%06X'", static_cast<unsigned>(path.color));
+  return path.filled ? "<Path Data='" + data + "Z' Fill=" + text + "/>"
+                     : "<Path Data='" + data + "' StrokeThickness='1.5' Stroke=" + text + "/>";
 }
 
 /// Lines of dark marks on tinted paper.
@@ -95,12 +83,35 @@ std::string MakeBook(int pageCount) {
   return package.Zip({.deflate = true});
 }
 
-std::string MakeDrawing(int pageCount) {
+std::vector<std::vector<XDrawingPath>> MakeDrawingPaths(int pageCount) {
   std::minstd_rand random;
+  const auto uniform = [&](int limit) {
+    return static_cast<double>(random() % (100 * limit)) / 100;
+  };
+  constexpr XPoint kOutline[] = {{-5, 15}, {5, -10}, {35, -10}, {45, 15},  {50, 35},
+                                 {35, 50}, {20, 45}, {5, 45},   {-10, 35}, {-5, 15}};
+  std::vector<std::vector<XDrawingPath>> pages(pageCount);
+  for (std::vector<XDrawingPath>& paths : pages) {
+    for (int i = 0; i < kDrawingPathsAPage; ++i) {
+      XDrawingPath& path = paths.emplace_back();
+      path.filled = i % 2 == 0;
+      const XPoint corner{uniform(kPageWidth - 50), uniform(kPageHeight - 50)};
+      for (const XPoint& at : std::span(kOutline).first(path.filled ? 10 : 7)) {
+        const XPoint jitter{uniform(10), uniform(10)};
+        path.points.push_back({corner.x + at.x + jitter.x, corner.y + at.y + jitter.y});
+      }
+      path.color = random() & 0xFFFFFF;
+    }
+  }
+  return pages;
+}
+
+std::string MakeDrawing(int pageCount) {
   XTestPackage package;
-  for (int page = 0; page < pageCount; ++page) {
-    const auto path = [&](int i) { return MakePath(random, i % 2 == 0); };
-    package.AddPage(Series(10'000, path), kPageWidth, kPageHeight);
+  for (const std::vector<XDrawingPath>& paths : MakeDrawingPaths(pageCount)) {
+    std::string content;
+    for (const XDrawingPath& path : paths) content += DrawingPathMarkup(path);
+    package.AddPage(content, kPageWidth, kPageHeight);
   }
   return package.Zip({.deflate = true});
 }

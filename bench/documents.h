@@ -1,9 +1,29 @@
 // The benchmark's documents: deflated packages with pages of 816 by 1056, the same on every run.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "graphics/geometry.h"
 
 namespace inkvale::bench {
+
+inline constexpr int kPageWidth = 816;
+inline constexpr int kPageHeight = 1056;
+inline constexpr int kDrawingPathsAPage = 10'000;
+
+/// A blob of three curves, filled, or a line of two, stroked 1.5 wide.
+struct XDrawingPath {
+  bool filled;
+  /// 0xRRGGBB.
+  uint32_t color;
+  /// A start, and then three points a curve.
+  std::vector<XPoint> points;
+};
+
+/// The paths of the drawing, page by page.
+std::vector<std::vector<XDrawingPath>> MakeDrawingPaths(int pageCount);
 
 /// 60 lines of 95 characters at size 12 on each page.
 std::string MakeBook(int pageCount);
