@@ -86,11 +86,7 @@ void DrawGlyph(XPixmap& destination, const XIntRect& scissor, const XPixmap& gly
   WithPainter(destination, color, [&, width = box.Width()](const auto painter) {
     for (int row = box.y0; row < box.y1; ++row) {
       uint8_t* const pixels = destination.PixelAt(box.x0, row);
-      const uint8_t* const coverage = glyph.PixelAt(box.x0 - x, row - y);
-      // Most of a glyph's box is empty, and painting nothing leaves a pixel as it was.
-      for (int i = 0; i < width; ++i) {
-        if (coverage[i] != 0) painter.PaintPixel(pixels + i * painter.kComponents, coverage[i]);
-      }
+      painter.PaintCoverage(pixels, glyph.PixelAt(box.x0 - x, row - y), width);
     }
   });
 }

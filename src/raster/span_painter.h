@@ -9,6 +9,10 @@
 
 #include "graphics/pixmap.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace inkvale {
 
 /// Maps 0..255 onto 0..256, so that a shift can stand for the division by 255.
@@ -44,6 +48,18 @@ class XColorPainter {
 
   void PaintPixel(uint8_t* pixel, int coverage) const { Mix(pixel, Amount(coverage)); }
 
+  /// Paints `count` pixels through their coverage. Most of a glyph's box is empty, and a pixel of
+  /// no coverage stays as it was.
+  void PaintCoverage(uint8_t* pixels, const uint8_t* coverage, int count) const {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (N == 4) i = PaintCoverageByFours(pixels, coverage, count);
+#endif
+    for (; i < count; ++i) {
+      if (coverage[i] != 0) PaintPixel(pixels + i * N, coverage[i]);
+    }
+  }
+
   void PaintRun(uint8_t* pixels, int count, int coverage) const {
     const uint32_t amount = Amount(coverage);
     const Word color = color_;
@@ -73,6 +89,42 @@ class XColorPainter {
     std::memcpy(pixel, &word, N);
   }
 
+#if defined(__SSE2__)
+  /// Four pixels at a time, with the sums of Mix in 16-bit lanes; returns how many it painted.
+  int PaintCoverageByFours(uint8_t* pixels, const uint8_t* coverage, int count) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color_)), zero);
+    const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(alpha_));
+    const __m128i whole = _mm_set1_epi16(256);
+    // Of no more than 256 by 256, which fits 16 bits only when the alpha is below 256.
+    const bool isOpaque = alpha_ == 256;
+    const auto mix = [&](__m128i destination, __m128i amount) {
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(color, amount),
+                                        _mm_mullo_epi16(destination, _mm_sub_epi16(whole, amount)));
+      return _mm_srli_epi16(sum, 8);
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      int32_t four;
+      std::memcpy(&four, coverage + i, sizeof four);
+      if (four == 0) continue;
+      const __m128i covered = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+      const __m128i widened = _mm_add_epi16(covered, _mm_srli_epi16(covered, 7));
+      const __m128i amount =
+          isOpaque ? widened : _mm_srli_epi16(_mm_mullo_epi16(widened, alpha), 8);
+      // Each pixel's amount in its four lanes.
+      const __m128i pairs = _mm_unpacklo_epi16(amount, amount);
+      auto* const at = reinterpret_cast<__m128i*>(pixels + i * N);
+      const __m128i destination = _mm_loadu_si128(at);
+      _mm_storeu_si128(
+          at, _mm_packus_epi16(
+                  mix(_mm_unpacklo_epi8(destination, zero), _mm_unpacklo_epi32(pairs, pairs)),
+                  mix(_mm_unpackhi_epi8(destination, zero), _mm_unpackhi_epi32(pairs, pairs))));
+    }
+    return i;
+  }
+#endif
+
   Word color_ = 0;
   uint32_t alpha_;
 };
@@ -88,6 +140,12 @@ class XMaskPainter {
 
   static void PaintRun(uint8_t* pixels, int count, int coverage) {
     for (int i = 0; i < count; ++i) PaintPixel(pixels + i, coverage);
+  }
+
+  static void PaintCoverage(uint8_t* pixels, const uint8_t* coverage, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (coverage[i] != 0) PaintPixel(pixels + i, coverage[i]);
+    }
   }
 };
 

@@ -8,6 +8,7 @@
 #include "raster/image_painter.h"
 #include "raster/image_scaler.h"
 #include "raster/raster_device.h"
+#include "raster/span_painter.h"
 #include "support/printing.h"
 
 namespace inkvale::test {
@@ -153,6 +154,34 @@ TEST(SpanPainter, FollowsTheByteFormulas) {
   XPixmap row = Gray(3, {100, 255, 255, 255, 0, 255});
   PaintSpanWithAlpha(row.Row(0), Gray(3, {200, 255, 128, 128, 128, 128}).Row(0), 2, 3, 128);
   EXPECT_THAT(SamplesOf(row), ElementsAre(150, 255, 255, 255, 64, 255));
+}
+
+TEST(SpanPainter, PaintsAGlyphByTheByteFormula) {
+  // Each sample moves towards the colour by a = (c + c / 128) (alpha + alpha / 128) / 256 of 256,
+  // for coverage c, whatever the run's length and wherever the empty coverage lies.
+  std::minstd_rand random(7);
+  for (const int alpha : {255, 200, 1}) {
+    const XColorBytes color{{30, 140, 250, 255}, static_cast<uint8_t>(alpha)};
+    for (int width = 1; width <= 13; ++width) {
+      XPixmap page(&GetDeviceRgb(), width, 1);
+      XPixmap glyph(nullptr, width, 1);
+      for (uint8_t& sample : page.Samples()) sample = static_cast<uint8_t>(random());
+      for (int x = 0; x < width; ++x) {
+        glyph.Row(0)[x] = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+      }
+      const std::vector<uint8_t> before(page.Samples().begin(), page.Samples().end());
+      DrawGlyph(page, page.Bounds(), glyph, 0, 0, &color);
+      for (int x = 0; x < width; ++x) {
+        const int coverage = glyph.Row(0)[x];
+        const int amount = Widen(coverage) * Widen(alpha) >> 8;
+        for (int k = 0; k < 4; ++k) {
+          const int expected = (color.pixel[k] * amount + before[x * 4 + k] * (256 - amount)) >> 8;
+          ASSERT_EQ(page.PixelAt(x, 0)[k], expected)
+              << "alpha " << alpha << ", width " << width << ", pixel " << x << ", sample " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(SpanPainter, KeepsAnOpaqueDestinationOpaque) {
