@@ -2,6 +2,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "graphics/codecs/writers.h"
 #include "platform/files.h"
 
@@ -35,8 +39,32 @@ XBytes MakeHeaders(const XPixmap& pixmap, size_t rowBytes) {
   return headers;
 }
 
+#if defined(__x86_64__)
+/// Four pixels a shuffle, while a store of 16 bytes stays within the row; returns how many.
+__attribute__((target("ssse3"))) size_t PackBmpPixelsByFours(uint8_t* out, const uint8_t* pixel,
+                                                             size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  size_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(four, order));
+  }
+  return i;
+}
+#endif
+
 /// Stores `count` RGBA pixels, at least one, as blue, green and red.
 void PackBmpRow(uint8_t* out, const uint8_t* pixel, size_t count) {
+#if defined(__x86_64__)
+  // Asked once the library's constructors have run, as the processor's features are read by one.
+  static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+  if (hasSsse3) {
+    const size_t done = PackBmpPixelsByFours(out, pixel, count);
+    out += 3 * done;
+    pixel += 4 * done;
+    count -= done;
+  }
+#endif
   // A word at a time: the next pixel overwrites each word's spare byte.
   static_assert(std::endian::native == std::endian::little);
 #pragma GCC unroll 4
