@@ -96,7 +96,8 @@ class XColorPainter {
     const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color_)), zero);
     const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(alpha_));
     const __m128i whole = _mm_set1_epi16(256);
-    // Of no more than 256 by 256, which fits 16 bits only when the alpha is below 256.
+    // Coverage times alpha, each up to 256, fits 16 bits unless the alpha is 256: then it is the
+    // coverage itself.
     const bool isOpaque = alpha_ == 256;
     const auto mix = [&](__m128i destination, __m128i amount) {
       const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(color, amount),

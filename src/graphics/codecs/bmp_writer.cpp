@@ -56,7 +56,7 @@ __attribute__((target("ssse3"))) size_t PackBmpPixelsByFours(uint8_t* out, const
 /// Stores `count` RGBA pixels, at least one, as blue, green and red.
 void PackBmpRow(uint8_t* out, const uint8_t* pixel, size_t count) {
 #if defined(__x86_64__)
-  // Asked once the library's constructors have run, as the processor's features are read by one.
+  // Asked at the first row, once the constructor that reads the processor's features has run.
   static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
   if (hasSsse3) {
     const size_t done = PackBmpPixelsByFours(out, pixel, count);
