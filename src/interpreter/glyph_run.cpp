@@ -100,7 +100,8 @@ class XRunBuilder {
     return character;
   }
 
-  void AddGlyph(const XGlyphEntry& entry, char32_t character, int unicode) {
+  /// Inlined, so that the empty entry of a glyph past the Indices costs no tests of its fields.
+  [[gnu::always_inline]] void AddGlyph(const XGlyphEntry& entry, char32_t character, int unicode) {
     // Without a font, only Indices place the glyphs.
     const int glyphId = entry.glyphId ? *entry.glyphId : font_ ? font_->FindGlyph(character) : 0;
     const double width = font_ ? font_->HorizontalAdvance(glyphId) : 0;
