@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       {scans, "images", "out --mode images --format jpeg"},
   };
   PrintSpeeds(bench, byPages);
-  PrintBesideCairo(bench, byPages[5]);
+  PrintBesideCairo(bench, {drawing, "PDF", "out.pdf", ""});
   PrintGrowth(bench, byPages);
 
   constexpr int kMany = 60'000;

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "raster/flatten.h"
 #include "raster/image_painter.h"
