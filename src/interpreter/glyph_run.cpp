@@ -63,15 +63,22 @@ XGlyphEntry TakeGlyphEntry(std::string_view& indices) {
 class XRunBuilder {
  public:
   XRunBuilder(XText& run, XPoint origin, std::string_view indices, std::string_view characters)
-      : run_(run), font_(run.font), pen_(origin), indices_(indices), characters_(characters) {}
+      : run_(run),
+        font_(run.font),
+        penX_(origin.x),
+        baseline_(origin.y),
+        indices_(indices),
+        characters_(characters) {}
 
   /// Characters and glyphs pair off in order; those left over of either get items of their own.
   void AddGlyphs() {
     while (!indices_.empty()) AddCluster();
     // Past the Indices, which most runs do not give at all, each character is a glyph of its own.
-    while (!characters_.empty()) {
-      const char32_t character = DecodeUtf8Rune(characters_);
-      AddGlyph(XGlyphEntry{}, character, static_cast<int>(character));
+    // The pen and the text are held apart from the builder here, where they stay in registers.
+    double penX = penX_;
+    for (std::string_view rest = characters_; !rest.empty();) {
+      const char32_t character = DecodeUtf8Rune(rest);
+      penX = AddGlyph(penX, XGlyphEntry{}, character, static_cast<int>(character));
     }
   }
 
@@ -80,12 +87,13 @@ class XRunBuilder {
     const XGlyphEntry first = TakeGlyphEntry(indices_);
     codeUnitsLeft_ = first.codeUnitCount;
     char32_t character = TakeCharacter().value_or(kUnknownCharacter);
-    AddGlyph(first, character, static_cast<int>(character));
+    penX_ = AddGlyph(penX_, first, character, static_cast<int>(character));
 
     for (int i = 1; i < first.glyphCount && !indices_.empty(); ++i) {
       const std::optional<char32_t> next = TakeCharacter();
       character = next.value_or(character);
-      AddGlyph(TakeGlyphEntry(indices_), character, next ? static_cast<int>(*next) : kNoCharacter);
+      penX_ = AddGlyph(penX_, TakeGlyphEntry(indices_), character,
+                       next ? static_cast<int>(*next) : kNoCharacter);
     }
     while (const std::optional<char32_t> extra = TakeCharacter()) {
       run_.items.push_back({run_.items.back().origin, kNoGlyph, static_cast<int>(*extra)});
@@ -100,8 +108,10 @@ class XRunBuilder {
     return character;
   }
 
-  /// Inlined, so that the empty entry of a glyph past the Indices costs no tests of its fields.
-  [[gnu::always_inline]] void AddGlyph(const XGlyphEntry& entry, char32_t character, int unicode) {
+  /// Places a glyph at `penX` and returns where the pen goes next. Inlined, so that the empty entry
+  /// of a glyph past the Indices costs no tests of its fields.
+  [[gnu::always_inline]] double AddGlyph(double penX, const XGlyphEntry& entry, char32_t character,
+                                         int unicode) {
     // Without a font, only Indices place the glyphs.
     const int glyphId = entry.glyphId ? *entry.glyphId : font_ ? font_->FindGlyph(character) : 0;
     const double width = font_ ? font_->HorizontalAdvance(glyphId) : 0;
@@ -109,7 +119,7 @@ class XRunBuilder {
 
     // From right to left, the pen stands at the glyph's right side.
     const double along = run_.rightToLeft ? -100 * width - entry.offset.x : entry.offset.x;
-    XPoint origin{pen_.x + along * kHundredth * em, pen_.y - entry.offset.y * kHundredth * em};
+    XPoint origin{penX + along * kHundredth * em, baseline_ - entry.offset.y * kHundredth * em};
     if (run_.sideways) origin = origin + run_.SidewaysOffset(glyphId);
     run_.items.push_back({origin, glyphId, unicode});
 
@@ -117,13 +127,14 @@ class XRunBuilder {
     const double advance = entry.advance   ? direction * *entry.advance
                            : run_.sideways ? 100 * run_.Advance(glyphId)
                                            : direction * 100 * width;
-    pen_.x += advance * kHundredth * em;
+    return penX + advance * kHundredth * em;
   }
 
   XText& run_;
   /// May be null.
   XFont* font_;
-  XPoint pen_;
+  double penX_;
+  const double baseline_;
   std::string_view indices_;
   std::string_view characters_;
   int codeUnitsLeft_ = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,8 @@ class XFont {
   XFontStyle Style() const { return style_; }
   double Ascender() const { return ascender_; }
   double Descender() const { return descender_; }
-  bool HasGlyph(int glyphId) const { return glyphId >= 0 && glyphId < face_->num_glyphs; }
+  /// There is an advance for each of the face's glyphs, kept at hand where the face's count is not.
+  bool HasGlyph(int glyphId) const { return static_cast<size_t>(glyphId) < advances_.size(); }
 
   /// The points of the glyph's outline; none when it does not exist or is damaged.
   std::optional<int> CountPoints(int glyphId) {

@@ -93,7 +93,7 @@ void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XP
 
 /// The characters of one glyph share its box, in the direction of the run.
 void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items,
-                                      const XRect& box) {
+                                      XRect box) {
   const size_t count = items.size();
   if (count == 1) return AddCharExpandingLigatures(run, items.front(), box);
   for (size_t i = 0; i < count; ++i) {
@@ -103,7 +103,7 @@ void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem>
 }
 
 void XTextExtractionContext::AddCharExpandingLigatures(const Run& run, const XTextItem& item,
-                                                       const XRect& box) {
+                                                       XRect box) {
   if (item.unicode == kNoCharacter) return;
   lastCharacter_ = item.unicode;
   const auto ligature = static_cast<size_t>(item.unicode - kFirstLigature);

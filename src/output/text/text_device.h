@@ -63,8 +63,12 @@ class XTextExtractionContext final : public XDrawingContext {
   void ExtractText(const XText& text, const XMatrix& ctm);
   void SeparateFromPrevious(const Run& run, const Place& place);
   void BreakOrSpace(const Run& run, const Place& place, XPoint move);
-  void AddGlyph(const Run& run, std::span<const XTextItem> items, const XRect& box);
-  void AddCharExpandingLigatures(const Run& run, const XTextItem& item, const XRect& box);
+  // These two are inlined, so that a glyph's box goes to the line from registers: stored piece by
+  // piece and read back whole, it would wait for every piece to reach the cache.
+  [[gnu::always_inline]] inline void AddGlyph(const Run& run, std::span<const XTextItem> items,
+                                              XRect box);
+  [[gnu::always_inline]] inline void AddCharExpandingLigatures(const Run& run,
+                                                               const XTextItem& item, XRect box);
   /// Each letter takes an equal slice of the box, from the left.
   void AddLetters(const XTextStyle& style, std::string_view letters, const XRect& box);
   void StartNewLine();

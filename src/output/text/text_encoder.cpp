@@ -47,12 +47,18 @@ void XTextPage::AppendLine(const XTextLine& line) {
   units_.resize(start + 2 * line.chars.size() + 2);
   char16_t* const begin = units_.data();
   char16_t* out = begin + start;
+  // The unit before `out`. The start of the page counts as no white space.
+  char16_t last = out != begin ? out[-1] : u'x';
   for (const XTextChar& c : line.chars) {
-    // Most characters are printable and take one unit.
-    if (c.code > ' ' && c.code < 0xD800) {
-      *out++ = static_cast<char16_t>(c.code);
+    // Most characters are printable or spaces, and take one unit. A space is written and then
+    // taken back when it repeats white space, so that the spaces between words cost no branch.
+    if (c.code >= ' ' && c.code < 0xD800) [[likely]] {
+      *out = static_cast<char16_t>(c.code);
+      out += !((c.code == ' ') & IsWhiteSpace(last));
+      last = static_cast<char16_t>(c.code);
     } else if (IsKept(c.code, {begin, out})) {
       out = EncodeUtf16Rune(out, c.code);
+      last = out[-1];
     }
   }
   const std::u16string_view added(begin + start, out);
