@@ -92,8 +92,7 @@ void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XP
 }
 
 /// The characters of one glyph share its box, in the direction of the run.
-void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items,
-                                      XRect box) {
+void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items, XRect box) {
   const size_t count = items.size();
   if (count == 1) return AddCharExpandingLigatures(run, items.front(), box);
   for (size_t i = 0; i < count; ++i) {
