@@ -26,10 +26,11 @@ struct XTextChar {
   /// On the device.
   XRect box;
   char32_t code;
-  /// The index of its span: a stretch of the line in one style.
-  uint32_t span : 31;
+  /// The index of its span: a stretch of the line in one style. Neither this nor the next is a bit
+  /// field, which would cost a read of the word before every write.
+  uint32_t span;
   /// It follows the character before it in a right-to-left run, and so is in reading order.
-  uint32_t continuesRightToLeft : 1;
+  bool continuesRightToLeft;
 };
 
 struct XTextLine {
@@ -43,7 +44,6 @@ struct XTextLine {
                   bool continuesRightToLeft = false) {
     if (styles.empty() || styles.back() != style) styles.push_back(style);
     ReserveOneMore(chars, charge);
-    // Made in place: a copy of its bit fields costs more than the rest of the call.
     chars.emplace_back(box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft);
   }
 
