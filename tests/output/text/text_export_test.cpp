@@ -66,7 +66,9 @@ TEST(TextExport, DropsTheFirstOfTwoPrintings) {
        {Glyphs("hello", 10, 50) + Glyphs("hello", 11, 50, "StyleSimulations='BoldSimulation'"),
         " hello|"},
        {Glyphs("hello", 10, 50) + Glyphs("world", 11, 50), "hello world|"},
-       {Glyphs("hello", 10, 50, tiny) + Glyphs("hello", 10, 50, tiny), "hello hello|"}});
+       {Glyphs("hello", 10, 50, tiny) + Glyphs("hello", 10, 50, tiny), "hello hello|"},
+       // A run that goes on from one in another style keeps its own.
+       {Glyphs("ab", 0, 50, tiny) + Glyphs("hello", 5, 50) + Glyphs("hello", 6, 50), "abhello|"}});
 }
 
 TEST(TextExport, LeavesOutWhatIsNotText) {
