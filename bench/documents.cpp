@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 #include <span>
+#include <string_view>
 
 #include "graphics/codecs/write_image.h"
 #include "support/package_builder.h"

@@ -1,6 +1,7 @@
 #include "raster/raster_device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "support/images.h"

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "support/picture.h"
