@@ -75,6 +75,7 @@ class XRunBuilder {
     while (!indices_.empty()) AddCluster();
     // Past the Indices, which most runs do not give at all, each character is a glyph of its own.
     // The pen and the text are held apart from the builder here, where they stay in registers.
+    if (font_ && !run_.rightToLeft && !run_.sideways) return AddUprightGlyphs(*font_);
     double penX = penX_;
     for (std::string_view rest = characters_; !rest.empty();) {
       const char32_t character = DecodeUtf8Rune(rest);
@@ -97,6 +98,23 @@ class XRunBuilder {
     }
     while (const std::optional<char32_t> extra = TakeCharacter()) {
       run_.items.push_back({run_.items.back().origin, kNoGlyph, static_cast<int>(*extra)});
+    }
+  }
+
+  /// What AddGlyph does with an empty entry, from left to right and upright, in the same sums but
+  /// with none of the tests, and with the size held here, where the items' stores cannot touch it.
+  void AddUprightGlyphs(XFont& font) {
+    const double em = run_.size;
+    // The empty entry's offset, in the size's units: a zero, of the size's sign.
+    const double noOffset = 0.0 * kHundredth * em;
+    const double y = baseline_ - noOffset;
+    double penX = penX_;
+    for (std::string_view rest = characters_; !rest.empty();) {
+      const char32_t character = DecodeUtf8Rune(rest);
+      const int glyphId = font.FindGlyph(character);
+      const double width = font.HorizontalAdvance(glyphId);
+      run_.items.push_back({{penX + noOffset, y}, glyphId, static_cast<int>(character)});
+      penX = penX + 100 * width * kHundredth * em;
     }
   }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -46,6 +48,7 @@ XTextExtractionContext::Run::Run(const XText& run, const XMatrix& ctm)
 
 void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) {
   const Run run(text, ctm);
+  if (IsPlain(text)) return ExtractPlainText(run, ctm);
   for (std::span<const XTextItem> rest = text.items; !rest.empty();) {
     const XTextItem& item = rest.front();
     size_t count = 1;
@@ -65,14 +68,57 @@ void XTextExtractionContext::ExtractText(const XText& text, const XMatrix& ctm) 
   }
 }
 
-void XTextExtractionContext::SeparateFromPrevious(const Run& run, const Place& place) {
-  const Place previous = previous_;
-  previous_ = place;
-  if (!std::exchange(hasPrevious_, true)) return;
+bool XTextExtractionContext::IsPlain(const XText& text) {
+  const auto isSimple = [](const XTextItem& item) {
+    return item.glyphId >= 0 && item.unicode != kNoCharacter;
+  };
+  return text.font && !text.sideways && !text.rightToLeft &&
+         std::all_of(text.items.begin(), text.items.end(), isSimple);
+}
+
+void XTextExtractionContext::ExtractPlainText(const Run& run, const XMatrix& ctm) {
+  XFont& font = *run.text.font;
+  // Held here for the run, where the line's stores cannot touch them.
+  const XMatrix m = ctm;
+  const XPoint em = run.em;
+  Place previous = previous_;
+  bool hasPrevious = hasPrevious_;
+  std::optional<uint32_t> span;
+  for (const XTextItem& item : run.text.items) {
+    const double advance = font.HorizontalAdvance(item.glyphId);
+    const XPoint start = TransformPoint(m, item.origin);
+    const Place place{start, start + em * advance};
+    if (hasPrevious && !Adjoins(run, previous, place)) {
+      BreakOrSpace(run, place, previous.end - place.start);
+      span.reset();  // The line may be a new one.
+    }
+    previous = place;
+    hasPrevious = true;
+
+    const XRect box = run.Box(start, 0, advance);
+    lastCharacter_ = item.unicode;
+    const auto ligature = static_cast<size_t>(item.unicode - kFirstLigature);
+    if (ligature < std::size(kLigatures)) [[unlikely]] {
+      AddLetters(run.style, kLigatures[ligature], box);
+      continue;
+    }
+    if (!span) span = line_.OpenSpan(run.style);
+    line_.AppendChar(*span, item.unicode, box);
+  }
+  previous_ = previous;
+  hasPrevious_ = hasPrevious;
+}
+
+bool XTextExtractionContext::Adjoins(const Run& run, const Place& previous, const Place& place) {
   const auto isAdjacent = [&](XPoint gap) { return Dot(gap, gap) <= run.adjacentSquared; };
-  const XPoint move = previous.end - place.start;
-  if (isAdjacent(move) || isAdjacent(previous.start - place.end)) return;
-  BreakOrSpace(run, place, move);
+  return isAdjacent(previous.end - place.start) || isAdjacent(previous.start - place.end);
+}
+
+void XTextExtractionContext::SeparateFromPrevious(const Run& run, const Place& place) {
+  const Place previous = std::exchange(previous_, place);
+  if (std::exchange(hasPrevious_, true) && !Adjoins(run, previous, place)) {
+    BreakOrSpace(run, place, previous.end - place.start);
+  }
 }
 
 void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XPoint move) {
@@ -94,22 +140,24 @@ void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XP
 /// The characters of one glyph share its box, in the direction of the run.
 void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items, XRect box) {
   const size_t count = items.size();
-  if (count == 1) return AddCharExpandingLigatures(run, items.front(), box);
+  // Only the first glyph of a right-to-left run stands where the reading starts.
+  const bool continuesRightToLeft = run.text.rightToLeft && items.data() != run.text.items.data();
+  if (count == 1) return AddCharExpandingLigatures(run, items.front(), box, continuesRightToLeft);
   for (size_t i = 0; i < count; ++i) {
     const size_t slice = run.text.rightToLeft ? count - 1 - i : i;
-    AddCharExpandingLigatures(run, items[i], SplitRect(box, slice, count));
+    AddCharExpandingLigatures(run, items[i], SplitRect(box, slice, count),
+                              run.text.rightToLeft && &items[i] != run.text.items.data());
   }
 }
 
 void XTextExtractionContext::AddCharExpandingLigatures(const Run& run, const XTextItem& item,
-                                                       XRect box) {
+                                                       XRect box, bool continuesRightToLeft) {
   if (item.unicode == kNoCharacter) return;
   lastCharacter_ = item.unicode;
   const auto ligature = static_cast<size_t>(item.unicode - kFirstLigature);
   if (ligature < std::size(kLigatures)) [[unlikely]] {
     return AddLetters(run.style, kLigatures[ligature], box);
   }
-  const bool continuesRightToLeft = run.text.rightToLeft && &item != run.text.items.data();
   line_.AppendChar(run.style, item.unicode, box, continuesRightToLeft);
 }
 

@@ -61,6 +61,12 @@ class XTextExtractionContext final : public XDrawingContext {
   };
 
   void ExtractText(const XText& text, const XMatrix& ctm);
+  /// A run with a font, upright and from left to right, with a glyph for each character and a
+  /// character for each glyph: what nearly every run is.
+  static bool IsPlain(const XText& text);
+  void ExtractPlainText(const Run& run, const XMatrix& ctm);
+  /// Whether a glyph at `place` follows the one at `previous` without a gap, either way.
+  static bool Adjoins(const Run& run, const Place& previous, const Place& place);
   void SeparateFromPrevious(const Run& run, const Place& place);
   void BreakOrSpace(const Run& run, const Place& place, XPoint move);
   // These two are inlined, so that a glyph's box goes to the line from registers: stored piece by
@@ -68,7 +74,8 @@ class XTextExtractionContext final : public XDrawingContext {
   [[gnu::always_inline]] inline void AddGlyph(const Run& run, std::span<const XTextItem> items,
                                               XRect box);
   [[gnu::always_inline]] inline void AddCharExpandingLigatures(const Run& run,
-                                                               const XTextItem& item, XRect box);
+                                                               const XTextItem& item, XRect box,
+                                                               bool continuesRightToLeft);
   /// Each letter takes an equal slice of the box, from the left.
   void AddLetters(const XTextStyle& style, std::string_view letters, const XRect& box);
   void StartNewLine();

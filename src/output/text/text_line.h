@@ -42,9 +42,18 @@ struct XTextLine {
 
   void AppendChar(const XTextStyle& style, char32_t code, const XRect& box,
                   bool continuesRightToLeft = false) {
-    if (styles.empty() || styles.back() != style) styles.push_back(style);
+    AppendChar(OpenSpan(style), code, box, continuesRightToLeft);
+  }
+  /// `span` is what OpenSpan gave for the character's style, with nothing appended since in
+  /// another.
+  void AppendChar(uint32_t span, char32_t code, XRect box, bool continuesRightToLeft = false) {
     ReserveOneMore(chars, charge);
-    chars.emplace_back(box, code, static_cast<uint32_t>(styles.size() - 1), continuesRightToLeft);
+    chars.emplace_back(box, code, span, continuesRightToLeft);
+  }
+  /// The span that a character in `style` appended now joins: the last one, or a new one.
+  uint32_t OpenSpan(const XTextStyle& style) {
+    if (styles.empty() || styles.back() != style) styles.push_back(style);
+    return static_cast<uint32_t>(styles.size() - 1);
   }
 
   /// Reverses right-to-left text that was drawn from the left, composes accents drawn apart from

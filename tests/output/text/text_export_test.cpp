@@ -53,9 +53,13 @@ TEST(TextExport, PutsRightToLeftTextInReadingOrder) {
 }
 
 TEST(TextExport, ComposesAnAccentOnlyWithTheLetterUnderIt) {
-  ExpectTexts({{Glyphs("caf´e", 0, 50, "Indices=';;;,0'"), "café|"},
-               {Glyphs("˚a˚A", 0, 50, "Indices=',20;;,20'"), "å˚ A|"},
-               {Glyphs("x^e"), "x^e|"}});
+  ExpectTexts(
+      {{Glyphs("caf´e", 0, 50, "Indices=';;;,0'"), "café|"},
+       {Glyphs("˚a˚A", 0, 50, "Indices=',20;;,20'"), "å˚ A|"},
+       {Glyphs("x^e"), "x^e|"},
+       // Nor with one in another style, here of a run that begins a line of its own.
+       {Glyphs("x´", 0, 50, "Indices=',2000'") + Glyphs("e", 400, 50, "FontRenderingEmSize='21'"),
+        "x|´ e|"}});
 }
 
 TEST(TextExport, DropsTheFirstOfTwoPrintings) {
