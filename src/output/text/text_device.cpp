@@ -140,7 +140,7 @@ void XTextExtractionContext::BreakOrSpace(const Run& run, const Place& place, XP
 /// The characters of one glyph share its box, in the direction of the run.
 void XTextExtractionContext::AddGlyph(const Run& run, std::span<const XTextItem> items, XRect box) {
   const size_t count = items.size();
-  // Only the first glyph of a right-to-left run stands where the reading starts.
+  // In a right-to-left run, each glyph but the first follows the one before it in reading order.
   const bool continuesRightToLeft = run.text.rightToLeft && items.data() != run.text.items.data();
   if (count == 1) return AddCharExpandingLigatures(run, items.front(), box, continuesRightToLeft);
   for (size_t i = 0; i < count; ++i) {
