@@ -57,7 +57,7 @@ TEST(TextExport, ComposesAnAccentOnlyWithTheLetterUnderIt) {
       {{Glyphs("caf´e", 0, 50, "Indices=';;;,0'"), "café|"},
        {Glyphs("˚a˚A", 0, 50, "Indices=',20;;,20'"), "å˚ A|"},
        {Glyphs("x^e"), "x^e|"},
-       // Nor with one in another style, here of a run that begins a line of its own.
+       // Nor with one in another style, also where the accent's run went on to a new line.
        {Glyphs("x´", 0, 50, "Indices=',2000'") + Glyphs("e", 400, 50, "FontRenderingEmSize='21'"),
         "x|´ e|"}});
 }
