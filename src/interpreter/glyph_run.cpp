@@ -74,8 +74,8 @@ class XRunBuilder {
   void AddGlyphs() {
     while (!indices_.empty()) AddCluster();
     // Past the Indices, which most runs do not give at all, each character is a glyph of its own.
-    // The pen and the text are held apart from the builder here, where they stay in registers.
     if (font_ && !run_.rightToLeft && !run_.sideways) return AddUprightGlyphs(*font_);
+    // The pen and the text are held apart from the builder here, where they stay in registers.
     double penX = penX_;
     for (std::string_view rest = characters_; !rest.empty();) {
       const char32_t character = DecodeUtf8Rune(rest);
