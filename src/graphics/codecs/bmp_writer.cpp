@@ -84,16 +84,21 @@ void PackBmpRow(uint8_t* out, const uint8_t* pixel, size_t count) {
 void WriteBmpFile(const XExportImage& image, const std::string& path) {
   const XPixmap& pixmap = image.pixmap;
   const size_t rowBytes = (size_t{3} * pixmap.Width() + 3) / 4 * 4;
-  XBytes batch(rowBytes * std::clamp<size_t>(kBatchBytes / rowBytes, 1, pixmap.Height()));
+  const int batchRows =
+      std::max(1, std::min(static_cast<int>(kBatchBytes / rowBytes), pixmap.Height()));
+  XBytes batch(rowBytes * batchRows);
 
   XOutputFile file(path);
   file.Write(MakeHeaders(pixmap, rowBytes));
-  for (int y = pixmap.Height(); y > 0;) {
-    size_t used = 0;
-    for (; y > 0 && used < batch.size(); used += rowBytes) {
-      PackBmpRow(&batch[used], pixmap.Row(--y), pixmap.Width());
+  // The file has the bottom row first. Each batch reads its rows in the order in which they lie
+  // in memory, as the processor prefetches best, and turns them over for the file.
+  for (int end = pixmap.Height(); end > 0;) {
+    const int begin = std::max(end - batchRows, 0);
+    for (int y = begin; y < end; ++y) {
+      PackBmpRow(&batch[rowBytes * (end - 1 - y)], pixmap.Row(y), pixmap.Width());
     }
-    file.Write({batch.data(), used});
+    file.Write({batch.data(), rowBytes * (end - begin)});
+    end = begin;
   }
   file.Finish();
 }
