@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "raster/flatten.h"
 
@@ -11,6 +12,20 @@ namespace inkvale {
 
 using std::numbers::pi;
 using std::numbers::sqrt2;
+
+namespace {
+
+/// The cosine and sine of each point between the ends of an arc through `angle` in `count` steps.
+std::vector<XPoint> MakeTurns(double angle, int count) {
+  std::vector<XPoint> turns;
+  for (int i = 1; i < count; ++i) {
+    const double step = angle * i / count;
+    turns.push_back({std::cos(step), std::sin(step)});
+  }
+  return turns;
+}
+
+}  // namespace
 
 XStroker::XStroker(const XStrokeState& stroke, const XMatrix& ctm, XEdgeList& edges, bool isDashed)
     : stroke_(stroke),
@@ -154,10 +169,8 @@ void XStroker::AddCap(XLineCap cap, XPoint end, XPoint side) {
     case XLineCap::Flat:
       break;
     case XLineCap::Round:
-      for (int i = 1, count = ArcSegments(pi); i < count; ++i) {
-        const double angle = i * pi / count;
-        TraceTo(end - side * std::cos(angle) + ahead * std::sin(angle));
-      }
+      if (capTurns_.empty()) capTurns_ = MakeTurns(pi, ArcSegments(pi));
+      for (const XPoint turn : capTurns_) TraceTo(end - side * turn.x + ahead * turn.y);
       break;
     case XLineCap::Square:
       TraceTo(end - side + ahead);
@@ -173,9 +186,9 @@ void XStroker::AddCap(XLineCap cap, XPoint end, XPoint side) {
 void XStroker::AddDot(XPoint centre) {
   const XPoint start{centre.x - halfWidth_, centre.y};
   TraceFrom(start);
-  for (int i = 1, count = ArcSegments(2 * pi); i < count; ++i) {
-    const double angle = 2 * pi * i / count;
-    TraceTo(centre + XPoint{-std::cos(angle), std::sin(angle)} * halfWidth_);
+  if (dotTurns_.empty()) dotTurns_ = MakeTurns(2 * pi, ArcSegments(2 * pi));
+  for (const XPoint turn : dotTurns_) {
+    TraceTo(centre + XPoint{-turn.x, turn.y} * halfWidth_);
   }
   TraceTo(start);
 }

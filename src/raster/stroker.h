@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/path.h"
 #include "raster/edge_list.h"
@@ -81,6 +82,11 @@ class XStroker {
   bool lastFromCurve_ = false;
   bool isDot_ = false;
   Sample trace_{};
+  // A giant pen has a thousand points around each cap, and a dashed stroke may have thousands of
+  // caps: the cosine and sine of each point, the same for every cap of the stroke, are worked out
+  // at the first. Those of a round cap, and of a dot.
+  std::vector<XPoint> capTurns_;
+  std::vector<XPoint> dotTurns_;
 };
 
 }  // namespace inkvale

@@ -347,6 +347,19 @@ const XAttack kAttacks[] = {
                       kSheet));
      },
      0, std::chrono::seconds{2}},
+    // Dashes of no length, each a dot of a thousand points around a giant pen, in each cell of a
+    // tile too distorted to be drawn once and copied: the page image stops at the limit of a page's
+    // painting, in about a second.
+    {"GiantDotsInEachCell",
+     [] {
+       return Letter(FilledWith(
+           VisualBrush("Viewbox='3,77,10,10' Viewport='0,0,25,25' TileMode='Tile' "
+                       "Transform='0,3e7,0.7,50,0,0'",
+                       "<Path Data='M15,80 L3,0 C0,0 0,0 5,3.1e151 L5,0 5,75 C5,150 90,78 5,75' "
+                       "Stroke='#000000' StrokeThickness='5' StrokeDashArray='1e-308 1 0 0 0'/>"),
+           kSheet));
+     },
+     std::nullopt, std::chrono::seconds{2}},
     {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
     // A few megabytes of ZIP for a thousand parts of 64 MiB.
     {"PartsShareTheirData", [] { return ImagesOfSharedData(1000); }},
