@@ -348,8 +348,8 @@ const XAttack kAttacks[] = {
      },
      0, std::chrono::seconds{2}},
     // Dashes of no length, each a dot of a thousand points around a giant pen, in each cell of a
-    // tile too distorted to be drawn once and copied: the page image stops at the limit of a page's
-    // painting, in about a second.
+    // tile so magnified that every cell is drawn in its place: the page image stops at the limit
+    // of a page's painting, in about a second.
     {"GiantDotsInEachCell",
      [] {
        return Letter(FilledWith(
