@@ -72,6 +72,11 @@ XMatrix PlaceCell(const XTile& tile, XPoint size) {
                       TranslateMatrix(tile.view.x0, tile.view.y0), tile.ctm);
 }
 
+bool IsSameMatrix(const cairo_matrix_t& m, const cairo_matrix_t& n) {
+  return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 &&
+         m.y0 == n.y0;
+}
+
 }  // namespace
 
 XCairoDrawingContext::XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts,
@@ -87,6 +92,7 @@ void XCairoDrawingContext::AddCanvas(cairo_surface_t* surface, const XMatrix& fr
 }
 
 void XCairoDrawingContext::ShowPage() {
+  FlushGlyphs();
   cairo_show_page(Cairo());
   CheckStatus(Cairo());
 }
@@ -106,6 +112,7 @@ void XCairoDrawingContext::CountShape() {
 /// cairo unites the boxes of all shapes on a page or in a group, in time quadratic in their number.
 /// An invisible shape whose box covers them all keeps that union a single rectangle.
 void XCairoDrawingContext::CoverSurface() {
+  FlushGlyphs();
   const XCairoContext unclipped(cairo_create(cairo_get_group_target(Cairo())));
   EmitLinesAround(unclipped.get(), ClipExtents(unclipped.get()));
   cairo_fill(unclipped.get());
@@ -119,6 +126,7 @@ void XCairoDrawingContext::SetSourceColor(const XColor& color) {
 
 void XCairoDrawingContext::FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                                     const XColor& color) {
+  FlushGlyphs();
   SetSourceColor(color);
   SetFillRule(Cairo(), rule);
   EmitPath(Cairo(), path, ToSurface(ctm));
@@ -127,6 +135,7 @@ void XCairoDrawingContext::FillPath(const XPathData& path, XFillRule rule, const
 
 void XCairoDrawingContext::StrokePath(const XPathData& path, const XStrokeState& stroke,
                                       const XMatrix& ctm, const XColor& color) {
+  FlushGlyphs();
   SetSourceColor(color);
   Stroke(path, stroke, ctm);
 }
@@ -153,6 +162,7 @@ void XCairoDrawingContext::ClipToCurrentPath(XFillRule rule) {
 
 void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                                     const XRect&) {
+  FlushGlyphs();
   PushClip(path.Points().size());
   EmitPath(Cairo(), path, ToSurface(ctm));
   ClipToCurrentPath(rule);
@@ -160,11 +170,13 @@ void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const
 
 void XCairoDrawingContext::ClipStrokePath(const XPathData& path, const XStrokeState& stroke,
                                           const XMatrix& ctm) {
+  FlushGlyphs();
   PushClip(0);
   strokes_.push_back({path, stroke, ctm, clipPoints_.size()});
 }
 
 void XCairoDrawingContext::PopClip() {
+  FlushGlyphs();
   if (!strokes_.empty() && strokes_.back().clipDepth == clipPoints_.size()) strokes_.pop_back();
   clipPoints_.pop_back();
   budget_.Spend(pdf_cost::kRepeatedClipPoint * static_cast<double>(clipPoints_.back()));
@@ -175,8 +187,8 @@ void XCairoDrawingContext::PopClip() {
 
 // --- Text
 
-/// Sets the font and fills glyphs_. Returns false when cairo cannot draw the run as text.
-bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) {
+/// Fills glyphs_ and chooses the font. Returns false when cairo cannot draw the run as text.
+bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix, CairoFont& font) {
   // cairo's glyph space has y down.
   const XMatrix glyphSpace{1, 0, text.font->Style().italic ? -kItalicSlant : 0, -1};
   XMatrix fontMatrix = ConcatMatrix(glyphSpace, text.GetMatrix(), matrix);
@@ -185,13 +197,11 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
   if (!IsWellConditioned(fontMatrix) || size < kSmallestFontSize || size > kLargestFontSize) {
     return false;
   }
-  cairo_font_face_t* face = fonts_.GetFontFace(*text.font);
-  if (!face) return false;
+  font.face = fonts_.GetFontFace(*text.font);
+  if (!font.face) return false;
   budget_.Spend(pdf_cost::kScaledFont);
   emSize_ = MatrixExpansion(fontMatrix);
-  const cairo_matrix_t cairoMatrix = ToCairo(fontMatrix);
-  cairo_set_font_face(Cairo(), face);
-  cairo_set_font_matrix(Cairo(), &cairoMatrix);
+  font.matrix = ToCairo(fontMatrix);
 
   glyphs_.clear();
   for (const XTextItem& item : text.items) {
@@ -203,6 +213,11 @@ bool XCairoDrawingContext::SelectFont(const XText& text, const XMatrix& matrix) 
     }
   }
   return true;
+}
+
+void XCairoDrawingContext::SetFont(cairo_t* cairo, const CairoFont& font) {
+  cairo_set_font_face(cairo, font.face);
+  cairo_set_font_matrix(cairo, &font.matrix);
 }
 
 void XCairoDrawingContext::EmitGlyphOutlines(const XText& text, const XMatrix& matrix) {
@@ -229,8 +244,19 @@ void XCairoDrawingContext::StrokeBold(const XText& text) {
 }
 
 void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const XColor& color) {
-  SetSourceColor(color);
-  if (SelectFont(text, ToSurface(ctm))) {
+  CountShape();
+  const XColorValues rgb = color.ConvertTo(GetDeviceRgb());
+  const std::array<double, 4> rgba{rgb[0], rgb[1], rgb[2], color.alpha};
+  CairoFont font;
+  const bool isText = PlaceGlyphs(text, ToSurface(ctm), font);
+  // cairo gives each translucent call a text object of its own, so that overlapping runs darken
+  // each other as they should; and a bold run is stroked too. Those go to cairo at once.
+  if (isText && color.alpha == 1 && !text.font->Style().bold) return BatchGlyphs(font, rgba);
+
+  FlushGlyphs();
+  cairo_set_source_rgba(Cairo(), rgba[0], rgba[1], rgba[2], rgba[3]);
+  if (isText) {
+    SetFont(Cairo(), font);
     cairo_show_glyphs(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
     if (text.font->Style().bold) StrokeBold(text);
   } else {
@@ -241,11 +267,37 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
   }
 }
 
+/// cairo writes runs that it is given together as it writes them one by one, but does much of its
+/// work, such as uniting the boxes of what the page shows, once for each call.
+void XCairoDrawingContext::BatchGlyphs(const CairoFont& font, const std::array<double, 4>& rgba) {
+  const bool fits = batch_.cairo == Cairo() && batch_.font.face == font.face &&
+                    IsSameMatrix(batch_.font.matrix, font.matrix) && batch_.rgba == rgba &&
+                    batch_.glyphs.size() < kBatchGlyphs;
+  if (!fits) {
+    FlushGlyphs();
+    batch_.cairo = Cairo();
+    batch_.font = font;
+    batch_.rgba = rgba;
+  }
+  batch_.glyphs.insert(batch_.glyphs.end(), glyphs_.begin(), glyphs_.end());
+}
+
+void XCairoDrawingContext::FlushGlyphs() {
+  if (batch_.glyphs.empty()) return;
+  cairo_t* cairo = batch_.cairo;
+  cairo_set_source_rgba(cairo, batch_.rgba[0], batch_.rgba[1], batch_.rgba[2], batch_.rgba[3]);
+  SetFont(cairo, batch_.font);
+  cairo_show_glyphs(cairo, batch_.glyphs.data(), static_cast<int>(batch_.glyphs.size()));
+  batch_.glyphs.clear();
+}
+
 void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
+  FlushGlyphs();
   const size_t pointCount = CountOutlinePoints(text);
   budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(pointCount));
   PushClip(pointCount);
-  if (SelectFont(text, ToSurface(ctm))) {
+  if (CairoFont font; PlaceGlyphs(text, ToSurface(ctm), font)) {
+    SetFont(Cairo(), font);
     cairo_glyph_path(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
   } else {
     EmitGlyphOutlines(text, ToSurface(ctm));
@@ -265,11 +317,13 @@ void XCairoDrawingContext::PaintPattern(cairo_pattern_t* pattern, XBrushTarget t
 
 void XCairoDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
                                      XBrushTarget target) {
+  FlushGlyphs();
   const XRect area = ClipExtents(Cairo());
   PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha, budget_).get(), target);
 }
 
 void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {
+  FlushGlyphs();
   const bool isCell = !tiles_.empty() && tiles_.back().isImage;
   // A pattern has no opacity of its own, so in a tile that goes into the pixels.
   const int pixelAlpha = isCell ? ClampToInt(alpha * 255) : 255;
@@ -334,6 +388,7 @@ std::optional<XMatrix> XCairoDrawingContext::ChooseCell(const XTile& tile) const
 }
 
 void XCairoDrawingContext::BeginTile(const XTile& tile) {
+  FlushGlyphs();
   if (!tile.isImage) CountGroup();
   tiles_.push_back(tile);
   if (tile.isImage) return;
@@ -346,6 +401,7 @@ void XCairoDrawingContext::BeginTile(const XTile& tile) {
 }
 
 void XCairoDrawingContext::EndTile() {
+  FlushGlyphs();
   if (tiles_.empty()) return;
   const XTile tile = tiles_.back();
   tiles_.pop_back();
@@ -367,6 +423,7 @@ void XCairoDrawingContext::CountGroup() {
 }
 
 void XCairoDrawingContext::BeginMask(const XRect& area) {
+  FlushGlyphs();
   CountGroup();
   // The groups take the size of the clip.
   ClipPath(XPathData::Rectangle(ExpandRect(area, 1)), XFillRule::NonZero, {}, area);
@@ -375,12 +432,14 @@ void XCairoDrawingContext::BeginMask(const XRect& area) {
 }
 
 void XCairoDrawingContext::EndMask() {
+  FlushGlyphs();
   if (masks_.empty() || masks_.back()) return;
   masks_.back().reset(cairo_pop_group(Cairo()));
   cairo_push_group(Cairo());
 }
 
 void XCairoDrawingContext::EndOpacityMask() {
+  FlushGlyphs();
   if (masks_.empty()) return;
   cairo_pop_group_to_source(Cairo());
   cairo_mask(Cairo(), masks_.back().get());

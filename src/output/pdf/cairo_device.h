@@ -1,6 +1,7 @@
 // The device that draws one page onto a cairo PDF surface.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -88,7 +89,17 @@ class XCairoDrawingContext final : public XDrawingContext {
   void PaintPattern(cairo_pattern_t* pattern, XBrushTarget target);
   void PaintThroughStroke(cairo_pattern_t* pattern);
   void PaintTile(cairo_surface_t* cell, const XMatrix& placement, const XTile& tile);
-  bool SelectFont(const XText& text, const XMatrix& matrix);
+  struct CairoFont {
+    cairo_font_face_t* face = nullptr;
+    cairo_matrix_t matrix{};
+  };
+
+  bool PlaceGlyphs(const XText& text, const XMatrix& matrix, CairoFont& font);
+  static void SetFont(cairo_t* cairo, const CairoFont& font);
+  void BatchGlyphs(const CairoFont& font, const std::array<double, 4>& rgba);
+  /// Shows the glyphs held back. Everything that draws, or changes how later drawing falls, calls
+  /// this first.
+  void FlushGlyphs();
   void EmitGlyphOutlines(const XText& text, const XMatrix& matrix);
   void StrokeBold(const XText& text);
   void CountGroup();
@@ -106,9 +117,19 @@ class XCairoDrawingContext final : public XDrawingContext {
   XWorkBudget budget_{kMaxPdfPageOperations, XErrPixmapAlloc};
   /// The open masks, innermost last; null while a mask itself is being drawn.
   std::vector<XCairoPattern> masks_;
-  /// The run that SelectFont has prepared, and the size of its em on the surface.
+  /// The run that PlaceGlyphs has prepared, and the size of its em on the surface.
   std::vector<cairo_glyph_t> glyphs_;
   double emSize_ = 0;
+  /// Opaque runs in one font, size and colour on one canvas, held back to go to cairo together.
+  struct GlyphBatch {
+    cairo_t* cairo = nullptr;
+    CairoFont font;
+    std::array<double, 4> rgba{};
+    std::vector<cairo_glyph_t> glyphs;
+  };
+  /// A batch of this many glyphs is shown, which bounds what it holds beside cairo's own copy.
+  static constexpr size_t kBatchGlyphs = 4096;
+  GlyphBatch batch_;
 };
 
 }  // namespace inkvale

@@ -330,6 +330,67 @@ TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageAndKeepsItsText) {
   }
 }
 
+/// Runs of text may reach cairo later than the markup gives them, but never out of their order
+/// with what is drawn between them.
+TEST_F(PdfExport, DrawsTextInItsOrderWithShapesClipsAndCells) {
+  const string left = Glyphs("MM", 10, 60, "FontRenderingEmSize='40'");
+  const string right = Glyphs("MM", 110, 60, "FontRenderingEmSize='40'");
+  const string leftHalf = "M0,0 H100 V100 H0 Z";
+  const string rightHalf = "M100,0 H200 V100 H100 Z";
+  // A solid mask would become the glyphs' opacity.
+  const string hidden = "<Canvas.OpacityMask>" +
+                        LinearBrush("", Stop(0, "#00000000") + Stop(1, "#00000000")) +
+                        "</Canvas.OpacityMask>";
+  // Two full blocks, white and bold, over the left half.
+  const string boldBlocks = Glyphs("\u2588\u2588", 0, 80,
+                                   "FontRenderingEmSize='80' Fill='#FFFFFF' "
+                                   "StyleSimulations='BoldSimulation'");
+  const struct {
+    const char* name;
+    string markup;
+    bool leftInked;
+    bool rightInked;
+  } cases[] = {
+      {"covered by a shape", left + "<Path Data='" + leftHalf + "' Fill='#FFFFFF'/>" + right, false,
+       true},
+      {"covered by a stroke",
+       left + "<Path Data='M0,50 H100' Stroke='#FFFFFF' StrokeThickness='100'/>" + right, false,
+       true},
+      {"covered by an image", left + FilledWith(ImageBrush(), leftHalf) + right, false, true},
+      {"covered by a gradient", left + FilledWith(LinearBrush(""), leftHalf) + right, false, true},
+      {"under a bold run", left + boldBlocks + right, false, true},
+      {"before a clip", left + "<Canvas Clip='" + rightHalf + "'>" + right + "</Canvas>", true,
+       true},
+      {"in a clip", "<Canvas Clip='" + rightHalf + "'>" + left + "</Canvas>" + right, false, true},
+      {"before a hidden group", left + "<Canvas>" + hidden + right + "</Canvas>", true, false},
+      {"in a hidden group", "<Canvas>" + hidden + left + "</Canvas>" + right, false, true},
+      {"before a brush of one cell",
+       left + FilledWith(VisualBrush("Viewbox='0,0,100,100' Viewport='100,0,100,100'", left),
+                         rightHalf),
+       true, true},
+      {"in the cell of a tile",
+       FilledWith(
+           VisualBrush("Viewbox='0,0,100,100' Viewport='100,0,100,100' TileMode='Tile'", left),
+           rightHalf),
+       false, true},
+  };
+  for (const auto& [name, markup, leftInked, rightInked] : cases) {
+    SCOPED_TRACE(name);
+    Export(PackageOf(markup, 200, 100));
+    const XPicture page = ShowPdf(Pdf());
+    // The stems of a glyph are black, and nothing else on these pages is.
+    const auto inked = [&](int x0, int x1) {
+      int black = 0;
+      for (int y = 0; y < page.height; ++y) {
+        for (int x = x0; x < x1; ++x) black += Distance(page.At(x, y), kBlack) < 64;
+      }
+      return black > 0;
+    };
+    EXPECT_EQ(inked(0, 100), leftInked);
+    EXPECT_EQ(inked(100, 200), rightInked);
+  }
+}
+
 TEST_F(PdfExport, ShowsNothingMoreOnACrowdedPageOrInACrowdedGroup) {
   const string crowd = Repeat("<Path Data='M40,40 h20 v20 h-20' Fill='#000000'/>", 1100);
   const string cell = "TileMode='Tile' Viewbox='0,0,100,100' Viewport='0,0,100,100'";
