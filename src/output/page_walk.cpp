@@ -41,7 +41,7 @@ void XPageWalk::Run(XOnCancel onCancel, const std::function<void(XPage&)>& expor
       if (code) {
         errors_.Note(*code);
         // An output that cannot be written fails every page alike.
-        if (*code == XErrOutputOpen) return;
+        if (*code == XErrOutputOpen || output_.refused) return;
         if (onFailure) errors_.Try([&] { onFailure(page); });
         if (++failedPages == kMaxFailedPages) return;
       }

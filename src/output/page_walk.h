@@ -8,6 +8,7 @@
 #include "interpreter/document_resources.h"
 #include "interpreter/parse_context.h"
 #include "output/exports.h"
+#include "platform/files.h"
 
 namespace inkvale {
 
@@ -24,12 +25,16 @@ class XPageWalk {
   /// Calls `exportPage` with each page of the range, loaded for that long. A code raised while a
   /// page is loaded or exported ends that page alone: it is noted, `onFailure` gets the page (its
   /// markup may be gone), and the walk goes on with the next page, until kMaxFailedPages have
-  /// failed. A code of an output that cannot be written ends the walk.
+  /// failed. An output that cannot be written ends the walk: a code of XErrOutputOpen, or any code
+  /// once Output() is marked refused.
   void Run(XOnCancel onCancel, const std::function<void(XPage&)>& exportPage,
            const std::function<void(XPage&)>& onFailure = nullptr);
 
   /// The codes of the pages, in page order; the drivers add those of their own ends.
   XFirstError& Errors() { return errors_; }
+
+  /// For the files that the drivers write.
+  XOutputHealth& Output() { return output_; }
 
  private:
   void Report(const XPage& page) const;
@@ -37,6 +42,7 @@ class XPageWalk {
   XDocumentContext& document_;
   XProgressBlock* progress_;
   XFirstError errors_;
+  XOutputHealth output_;
   XDocumentResources resources_;
   XRenderSettings settings_;
   /// Counted from 1, inclusive.

@@ -11,10 +11,21 @@
 namespace inkvale {
 namespace {
 
-XFile CreateOrThrow(const std::string& path, XErrorCode error) {
-  std::optional<XFile> file = XFile::Create(path);
-  if (!file) throw XErrorCode{error};
-  return std::move(*file);
+/// No room, no rights, or no folder: what fails one file of an output fails all of them.
+bool IsRefusal(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 /// `folder` ends in a slash.
@@ -87,6 +98,7 @@ bool XFile::Write(XByteView bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t count = write(descriptor_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
+    if (count == 0) errno = EIO;
     if (count <= 0) return false;
     bytes = bytes.subspan(count);
   }
@@ -97,8 +109,20 @@ bool XFile::Close() noexcept {
   return descriptor_ < 0 || close(std::exchange(descriptor_, -1)) == 0;
 }
 
-XOutputFile::XOutputFile(std::string path, XErrorCode createError, XErrorCode writeError)
-    : path_(std::move(path)), file_(CreateOrThrow(path_, createError)), writeError_(writeError) {}
+XOutputFile::XOutputFile(std::string path, XErrorCode createError, XErrorCode writeError,
+                         XOutputHealth* health)
+    : path_(std::move(path)), health_(health), file_(-1), writeError_(writeError) {
+  std::optional<XFile> file = XFile::Create(path_);
+  if (!file) {
+    NoteFailure(errno);
+    throw XErrorCode{createError};
+  }
+  file_ = std::move(*file);
+}
+
+void XOutputFile::NoteFailure(int error) noexcept {
+  if (health_ && IsRefusal(error)) health_->refused = true;
+}
 
 XOutputFile::~XOutputFile() {
   // A device or a link that the host named is not ours to remove.
@@ -113,12 +137,19 @@ void XOutputFile::Write(XByteView bytes) {
 }
 
 bool XOutputFile::TryWrite(XByteView bytes) noexcept {
-  failed_ = failed_ || !file_.Write(bytes);
+  if (!failed_ && !file_.Write(bytes)) {
+    failed_ = true;
+    NoteFailure(errno);
+  }
   return !failed_;
 }
 
 void XOutputFile::Finish() {
-  if (!file_.Close() || failed_) throw XErrorCode{writeError_};
+  if (!failed_ && !file_.Close()) {
+    failed_ = true;
+    NoteFailure(errno);
+  }
+  if (failed_) throw XErrorCode{writeError_};
   finished_ = true;
 }
 

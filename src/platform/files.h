@@ -42,12 +42,19 @@ class XFile {
   int descriptor_;
 };
 
+/// What the outputs of one export have met. Once the file system has refused a file for want of
+/// space or rights, or for a folder that is not there, every later file would fail alike.
+struct XOutputHealth {
+  bool refused = false;
+};
+
 /// A file that an export writes. Unless Finish succeeds, it is removed with the object.
 class XOutputFile {
  public:
-  /// Throws `createError` when the file cannot be created, and later `writeError`.
+  /// Throws `createError` when the file cannot be created, and later `writeError`. A refusal of
+  /// the file system is also marked in `health`, if given.
   explicit XOutputFile(std::string path, XErrorCode createError = XErrOutputOpen,
-                       XErrorCode writeError = XErrOutputOpen);
+                       XErrorCode writeError = XErrOutputOpen, XOutputHealth* health = nullptr);
   XOutputFile(const XOutputFile&) = delete;
   XOutputFile& operator=(const XOutputFile&) = delete;
   ~XOutputFile();
@@ -61,7 +68,11 @@ class XOutputFile {
   XFile& File() { return file_; }
 
  private:
+  /// Marks `health_` when `error`, an errno value, is a refusal of the file system.
+  void NoteFailure(int error) noexcept;
+
   std::string path_;
+  XOutputHealth* health_;
   XFile file_;
   XErrorCode writeError_;
   bool failed_ = false;

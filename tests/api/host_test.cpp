@@ -149,6 +149,46 @@ TEST(Host, AFullDiskGivesACodeAndLeavesNoHalfFile) {
   }
 }
 
+TEST(Host, AnOutputThatTheFileSystemRefusesEndsTheWalkAtOnce) {
+  // Twenty pages, each with an image of its own.
+  XTestPackage package;
+  for (int page = 0; page < 20; ++page) {
+    const std::string name = std::to_string(page) + ".png";
+    package.AddPart(name, MakePng(40, 40, [&](int x, int) {
+                      return XRgba{uint8_t(page * 12), uint8_t(x), 0, 255};
+                    }));
+    package.AddPage(FilledWith(ImageBrush("ImageSource='/" + name + "'")));
+  }
+  XConversion conversion(package.AddStandardParts());
+  static int pagesDone;
+  XProgressBlock progress{.callback = [] { ++pagesDone; }};
+  conversion.args.progress = &progress;
+  const auto run = [&](XExportMode mode) {
+    pagesDone = 0;
+    return conversion.Run(mode);
+  };
+
+  const std::pair<XExportMode, XErrorCode> cases[] = {{XModePageImages, XErrPngWrite},
+                                                      {XModeExtractPng, XErrPngWrite},
+                                                      {XModeExtractBmp, XErrOutputOpen}};
+  for (const auto& [mode, code] : cases) {
+    ASSERT_EQ(run(mode), 0) << mode;
+    EXPECT_EQ(pagesDone, 20) << mode;
+    for (const std::string& name : conversion.Outputs()) {
+      std::filesystem::remove(conversion.OutputFolder() / name);
+    }
+    // No room for a single byte: the first file fails, and so would every other.
+    EXPECT_EQ((XFileSizeLimit(0), run(mode)), code) << mode;
+    EXPECT_EQ(pagesDone, 0) << mode;
+    EXPECT_THAT(conversion.Outputs(), testing::IsEmpty()) << mode;
+  }
+  std::filesystem::remove(conversion.OutputFolder());
+  for (const auto& [mode, code] : cases) {
+    EXPECT_EQ(run(mode), code) << mode;
+    EXPECT_EQ(pagesDone, 0) << mode;
+  }
+}
+
 TEST(Host, AMissingFolderGivesTheWritersCode) {
   XConversion conversion(EveryKindOfPart());
   std::filesystem::remove(conversion.OutputFolder());

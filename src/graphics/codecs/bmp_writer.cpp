@@ -81,14 +81,14 @@ void PackBmpRow(uint8_t* out, const uint8_t* pixel, size_t count) {
 
 }  // namespace
 
-void WriteBmpFile(const XExportImage& image, const std::string& path) {
+void WriteBmpFile(const XExportImage& image, const std::string& path, XOutputHealth* health) {
   const XPixmap& pixmap = image.pixmap;
   const size_t rowBytes = (size_t{3} * pixmap.Width() + 3) / 4 * 4;
   const int batchRows =
       std::max(1, std::min(static_cast<int>(kBatchBytes / rowBytes), pixmap.Height()));
   XBytes batch(rowBytes * batchRows);
 
-  XOutputFile file(path);
+  XOutputFile file(path, XErrOutputOpen, XErrOutputOpen, health);
   file.Write(MakeHeaders(pixmap, rowBytes));
   // The file has the bottom row first. Each batch reads its rows in the order in which they lie
   // in memory, as the processor prefetches best, and turns them over for the file.

@@ -140,9 +140,9 @@ XBytes EncodeJp2ToMemory(const XExportImage& image) {
   return std::move(output.bytes);
 }
 
-void WriteJp2File(const XExportImage& image, const std::string& path) {
+void WriteJp2File(const XExportImage& image, const std::string& path, XOutputHealth* health) {
   const XBytes encoded = EncodeJp2ToMemory(image);
-  XOutputFile file(path);
+  XOutputFile file(path, XErrOutputOpen, XErrOutputOpen, health);
   file.Write(encoded);
   file.Finish();
 }

@@ -96,8 +96,8 @@ void EncodeJpeg(const XExportImage& image, XDensity density, XJpegDestination::S
 
 }  // namespace
 
-void WriteJpegFile(const XExportImage& image, const std::string& path) {
-  XOutputFile file(path, XErrJpegFileOpen);
+void WriteJpegFile(const XExportImage& image, const std::string& path, XOutputHealth* health) {
+  XOutputFile file(path, XErrJpegFileOpen, XErrOutputOpen, health);
   EncodeJpeg(image, XDensity::Stated, [&](XByteView bytes) { file.Write(bytes); });
   file.Finish();
 }

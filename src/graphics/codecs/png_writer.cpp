@@ -85,9 +85,9 @@ class XPngWriter {
 
 }  // namespace
 
-void WritePngFile(const XExportImage& image, const std::string& path) {
+void WritePngFile(const XExportImage& image, const std::string& path, XOutputHealth* health) {
   XBytes rows(2 * image.pixmap.Stride());
-  XOutputFile file(path, XErrPngWrite, XErrPngWrite);
+  XOutputFile file(path, XErrPngWrite, XErrPngWrite, health);
   if (!XPngWriter(file).TryWrite(image.pixmap, rows)) throw XErrPngWrite;
   file.Finish();
 }

@@ -72,13 +72,14 @@ bool WriteImage(TIFF* tiff, const XPixmap& pixmap) {
 
 }  // namespace
 
-void WriteTiffFile(const XExportImage& image, const std::string& path) {
-  XOutputFile file(path);
+void WriteTiffFile(const XExportImage& image, const std::string& path, XOutputHealth* health) {
+  XOutputFile file(path, XErrOutputOpen, XErrOutputOpen, health);
   if (!WriteImage(StartTiff(file).get(), image.pixmap)) throw XErrOutputOpen;
   file.Finish();
 }
 
-XMultiPageTiff::XMultiPageTiff(const std::string& path) : file_(path), tiff_(StartTiff(file_)) {}
+XMultiPageTiff::XMultiPageTiff(const std::string& path, XOutputHealth* health)
+    : file_(path, XErrOutputOpen, XErrOutputOpen, health), tiff_(StartTiff(file_)) {}
 
 void XMultiPageTiff::WritePage(const XExportImage& image, int pageIndex, int pageCount) {
   if (!tiff_ || !SetPageTags(tiff_.get(), pageIndex, pageCount) ||

@@ -12,8 +12,8 @@ namespace inkvale {
 /// Unless Finish succeeds, the file is removed with the object. Failures throw XErrOutputOpen.
 class XMultiPageTiff {
  public:
-  /// Creates or replaces the file.
-  explicit XMultiPageTiff(const std::string& path);
+  /// Creates or replaces the file. A refusal of the file system is also marked in `health`.
+  explicit XMultiPageTiff(const std::string& path, XOutputHealth* health = nullptr);
 
   /// `pageIndex`, from 0, and `pageCount` only label the page: the file may end after any.
   void WritePage(const XExportImage& image, int pageIndex, int pageCount);

@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 #include "graphics/pixmap.h"
 #include "inkvale/inkvale.h"
+#include "platform/files.h"
 
 namespace inkvale {
 
@@ -18,8 +19,10 @@ struct XExportImage {
 };
 
 /// Creates or replaces a file; XFormatMultiPageTiff writes a plain TIFF. A failure removes the
-/// unfinished file and throws XErrJpegFileOpen, XErrPngWrite, XErrJp2Encode or XErrOutputOpen.
-void WriteImageFile(const XExportImage& image, XImageFormat format, const std::string& path);
+/// unfinished file and throws XErrJpegFileOpen, XErrPngWrite, XErrJp2Encode or XErrOutputOpen;
+/// one that the file system refuses is also marked in `health`.
+void WriteImageFile(const XExportImage& image, XImageFormat format, const std::string& path,
+                    XOutputHealth* health = nullptr);
 
 /// A JPEG file without a resolution. Throws XErrOutputOpen for a side beyond 65,500 pixels.
 XBytes EncodeJpegToMemory(const XExportImage& image);

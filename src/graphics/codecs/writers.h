@@ -9,11 +9,11 @@
 
 namespace inkvale {
 
-void WriteJpegFile(const XExportImage& image, const std::string& path);
-void WriteJp2File(const XExportImage& image, const std::string& path);
-void WritePngFile(const XExportImage& image, const std::string& path);
-void WriteBmpFile(const XExportImage& image, const std::string& path);
-void WriteTiffFile(const XExportImage& image, const std::string& path);
+void WriteJpegFile(const XExportImage& image, const std::string& path, XOutputHealth* health);
+void WriteJp2File(const XExportImage& image, const std::string& path, XOutputHealth* health);
+void WritePngFile(const XExportImage& image, const std::string& path, XOutputHealth* health);
+void WriteBmpFile(const XExportImage& image, const std::string& path, XOutputHealth* health);
+void WriteTiffFile(const XExportImage& image, const std::string& path, XOutputHealth* health);
 
 /// Clamps to 0..100; NaN gives 0.
 constexpr double ClampQuality(double quality) {

@@ -19,8 +19,8 @@ namespace {
 class XImageExtractorDrawingContext final : public XDrawingContext {
  public:
   XImageExtractorDrawingContext(const XExportJob& job, std::optional<XImageFormat> format,
-                                XFirstError& errors)
-      : job_(job), format_(format), errors_(errors) {}
+                                XPageWalk& walk)
+      : job_(job), format_(format), walk_(walk) {}
 
   void BeginPage(const XPage& page) {
     pageSuffix_ = PageSuffix(page);
@@ -31,26 +31,29 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
     return format_ && !savedNames_.contains(std::string(partName));
   }
 
-  /// An image that cannot be written is noted and passed over.
+  /// An image that cannot be written is noted and passed over, unless the file system refuses
+  /// the output, which ends the walk.
   void FillImage(const XImage& image, const XMatrix&, double) override {
     if (!savedNames_.insert(image.Name()).second) return;
-    errors_.Try([&] {
+    const std::optional<XErrorCode> code = CatchError([&] {
       const XPixmap& pixmap = image.GetPixmap();
       if (pixmap.ColorSpace() == &GetDeviceRgb()) return SaveImage(pixmap);
       SaveImage(ConvertPixmap(pixmap, GetDeviceRgb()));
     });
+    if (code && walk_.Output().refused) throw XErrorCode{*code};
+    if (code) walk_.Errors().Note(*code);
   }
 
  private:
   void SaveImage(const XPixmap& pixmap) {
     const std::string suffix = pageSuffix_ + '_' + std::to_string(++imagesOnPage_);
     WriteImageFile({pixmap, job_.args.quality}, *format_,
-                   MakeUniqueOutputPath(job_, suffix, *format_));
+                   MakeUniqueOutputPath(job_, suffix, *format_), &walk_.Output());
   }
 
   const XExportJob& job_;
   std::optional<XImageFormat> format_;
-  XFirstError& errors_;
+  XPageWalk& walk_;
   std::unordered_set<std::string> savedNames_;
   std::string pageSuffix_;
   int imagesOnPage_ = 0;
@@ -60,7 +63,7 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
 
 void ExtractImages(const XExportJob& job, int format) {
   XPageWalk walk(job, kUnitsPerInch);
-  XImageExtractorDrawingContext device(job, ToImageFormat(format), walk.Errors());
+  XImageExtractorDrawingContext device(job, ToImageFormat(format), walk);
   walk.Run(XOnCancel::Stop, [&](XPage& page) {
     device.BeginPage(page);
     RenderPage(page, device, walk.Settings());

@@ -24,11 +24,12 @@ void ExportPageImages(const XExportJob& job) {
     if (!format) return;
     const XExportImage image{*pixmap, job.args.quality};
     if (format != XFormatMultiPageTiff) {
-      WriteImageFile(image, *format, MakeUniqueOutputPath(job, PageSuffix(page), *format));
+      WriteImageFile(image, *format, MakeUniqueOutputPath(job, PageSuffix(page), *format),
+                     &walk.Output());
     } else if (pageCount == 1) {
-      WriteImageFile(image, XFormatTiff, MakeUniqueOutputPath(job, "", *format));
+      WriteImageFile(image, XFormatTiff, MakeUniqueOutputPath(job, "", *format), &walk.Output());
     } else {
-      if (!allPages) allPages.emplace(MakeUniqueOutputPath(job, "", *format));
+      if (!allPages) allPages.emplace(MakeUniqueOutputPath(job, "", *format), &walk.Output());
       allPages->WritePage(image, page.index, pageCount);
     }
   };
