@@ -117,6 +117,22 @@ int Report(int code) {
   return 1;
 }
 
+/// Makes a call of the library with what it prints on some failures sent to standard error, so
+/// that standard output holds only what this host prints there, such as a count of pages.
+template <class Call>
+int CallWithItsPrintingOnStderr(Call&& call) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  const int code = call();
+  std::fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+  return code;
+}
+
 XProgressBlock progress;
 
 void ShowProgress() {
@@ -127,7 +143,7 @@ void ShowProgress() {
 std::optional<int> CountPagesOf(const fs::path& input, int& code) {
   const std::wstring inputPath = ToWide(input);
   XFileInfoArgs info{.inputPath = inputPath.c_str()};
-  code = GetFileInfo(&info);
+  code = CallWithItsPrintingOnStderr([&] { return GetFileInfo(&info); });
   if (code != 0) return std::nullopt;
   return info.pageCount;
 }
@@ -173,7 +189,7 @@ int Convert(XExportArgs args, const fs::path& input, const fs::path& output) {
   args.progress = &progress;
   if (isatty(STDERR_FILENO)) progress.callback = ShowProgress;
   std::signal(SIGINT, [](int) { progress.cancel = 1; });
-  const int code = ExportToAll(&args);
+  const int code = CallWithItsPrintingOnStderr([&] { return ExportToAll(&args); });
   if (progress.currentPage > 0) std::fputc('\n', stderr);
   if (code != 0) return Report(code);
   if (progress.cancel) {

@@ -247,6 +247,11 @@ TEST(ExampleHost, FillsTheRecordFromItsOptions) {
   const XCommandResult failure = convert("gone.xps gone.txt");
   EXPECT_EQ(failure.status, 1);
   EXPECT_THAT(failure.output, HasSubstr("cannot be opened (-101)"));
+  // What the library prints on a failure goes to standard error, on a line apart from the host's.
+  EXPECT_EQ(convert("gone.xps --count 2>/dev/null").output, "");
+  EXPECT_EQ(convert("gone.xps gone.pdf 2>/dev/null").output, "");
+  EXPECT_EQ(convert("gone.xps --count 2>&1 >/dev/null").output,
+            "-101\nconvert: the input file cannot be opened (-101)\n");
   EXPECT_EQ(convert(INKVALE_SAMPLE " x --format gif").status, 2);
 }
 
