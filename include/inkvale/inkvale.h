@@ -163,8 +163,8 @@ typedef struct XExportArgs {
   /* Dots per inch, positive and finite; image extraction ignores it. A PDF has one point for each
    * dot, so 72 gives the true page size. */
   double resolution;
-  /* The XPS or OpenXPS file. The NAME of image files is its file name without the extension, or
-   * the whole path when that has no folder. */
+  /* The XPS or OpenXPS file. The NAME of image files is its file name without its last
+   * extension: "a.b.xps" gives "a.b". */
   const wchar_t* inputPath;
   const wchar_t* outputPath; /* the PDF or text file, or an existing folder for images */
 } XExportArgs;

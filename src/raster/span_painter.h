@@ -33,7 +33,7 @@ struct XColorBytes {
   uint8_t alpha;
 };
 
-/// Truncates, so 0.5 becomes 127.
+/// Rounds to the nearest byte, so 0.5 becomes 128.
 XColorBytes ToColorBytes(const XColor& color, const XPixmap& destination);
 
 /// Paints a plain colour through coverage into pixels of N bytes.
