@@ -157,9 +157,9 @@ TEST(DenseDrawing, AStrokeOfTooManyEdgesEndsOnlyItsPageInTime) {
   for (const double resolution : {96, 600}) {
     XConversion conversion(package);
     conversion.args.resolution = resolution;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     EXPECT_EQ(conversion.Run(XModePageImages), XErrPixmapAlloc) << resolution;
-    const auto taken = std::chrono::steady_clock::now() - start;
+    const auto taken = ThreadTime() - start;
     EXPECT_TRUE(kSanitized || taken < std::chrono::seconds{10}) << resolution;
     EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(1)));
     EXPECT_FALSE(std::filesystem::exists(conversion.PageImage(2)));

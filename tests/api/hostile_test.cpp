@@ -22,9 +22,12 @@ namespace {
 using std::string;
 using std::to_string;
 
-/// What one mode may take in a release build. The slowest case takes some 5 s on an idle machine:
-/// pages of long links, whose 100 MB of markup a page is inflated and parsed.
+/// The processor time that one mode may take on the thread that runs it, in a release build. The
+/// slowest case takes some 5 s: pages of long links, whose 100 MB of markup a page is inflated and
+/// parsed. Other work on the machine barely changes this time.
 constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 10};
+/// The wall clock only tells a hang apart, with room for a machine busy many times over.
+constexpr std::chrono::seconds kHangGuard = 12 * kPatience;
 constexpr int64_t kMemoryLimit = int64_t{1} << 30;
 
 /// The bytes of a package: a test package, stored, or a file put together by hand.
@@ -43,7 +46,8 @@ struct XAttack {
   std::function<XInput()> make;
   /// None where the devices may differ.
   std::optional<int> result = 0;
-  /// What a page image may take in a release build, where the general patience is too long.
+  /// What a page image may take of the thread's time in a release build, where the general
+  /// patience is too long.
   std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
   /// Where the PDF alone ends otherwise.
   std::optional<int> pdfResult = std::nullopt;

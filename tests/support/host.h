@@ -3,11 +3,14 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support/files.h"
 
@@ -20,20 +23,36 @@ inline constexpr bool kSanitized = true;
 inline constexpr bool kSanitized = false;
 #endif
 
-/// Runs `action` on the stack of 1 MiB that the library promises to make do with. The sanitizers'
-/// frames are several times as large.
-inline void RunOnSmallStack(std::function<void()> action) {
+/// The processor time that the calling thread has had so far. Other work on a busy machine takes
+/// turns with it, and barely changes it, as it does the wall clock.
+inline std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds{now.tv_sec} + std::chrono::nanoseconds{now.tv_nsec};
+}
+
+/// Runs `action` on the stack of 1 MiB that the library promises to make do with, and returns the
+/// processor time that it took. The sanitizers' frames are several times as large.
+inline std::chrono::nanoseconds RunOnSmallStack(std::function<void()> action) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, (kSanitized ? 4 : 1) << 20);
-  const auto run = [](void* function) -> void* {
-    (*static_cast<std::function<void()>*>(function))();
+  struct XRun {
+    std::function<void()> action;
+    std::chrono::nanoseconds taken{};
+  } job{std::move(action)};
+  const auto body = [](void* argument) -> void* {
+    auto& run = *static_cast<XRun*>(argument);
+    const std::chrono::nanoseconds start = ThreadTime();
+    run.action();
+    run.taken = ThreadTime() - start;
     return nullptr;
   };
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, run, &action) != 0) std::abort();
+  if (pthread_create(&thread, &attributes, body, &job) != 0) std::abort();
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+  return job.taken;
 }
 
 inline void ResetPeakMemory() {
