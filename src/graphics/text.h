@@ -30,6 +30,8 @@ struct XText {
   bool sideways = false;
   bool rightToLeft = false;
   std::vector<XTextItem> items;
+  /// The markup gives the characters. Without them, each glyph stands for a '?'.
+  bool hasCharacters = false;
 
   /// From the font's em units, with y up, to user space, for a glyph at `origin`.
   XMatrix GetMatrix(XPoint origin = {}) const {

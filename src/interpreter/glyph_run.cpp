@@ -163,6 +163,7 @@ class XRunBuilder {
 void ParseGlyphIndices(XText& run, XPoint origin, std::string_view indices,
                        std::string_view unicodeString, XWorkBudget& budget) {
   Consume(unicodeString, "{}");  // Lets a text begin with a brace.
+  run.hasCharacters = !unicodeString.empty();
   while (!indices.empty() && IsWhitespace(indices.back())) indices.remove_suffix(1);
 
   // Charged before it is allocated, by a close guess at the number of items.

@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
 
+#include "base/utf8.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -67,6 +72,131 @@ TEST(RealDocuments, GiveAValidPdfOfAllPagesWithTheirText) {
         CountLetters(RunCommand("pdftotext -raw " + conversion.Pdf() + " -").output);
     // A bullet from a symbol font can be a letter to one and not to the other.
     for (char c = 'a'; c <= 'z'; ++c) EXPECT_NEAR(ours[c], theirs[c], ours[c] / 50.0) << c;
+  });
+}
+
+/// A page's markup in UTF-8, from UTF-8 or UTF-16 with its byte-order mark.
+std::string ReadMarkup(const std::string& bytes) {
+  const bool isLittle = bytes.starts_with("\xFF\xFE");
+  if (!isLittle && !bytes.starts_with("\xFE\xFF")) return bytes;
+  std::u32string units;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[i + (isLittle ? 0 : 1)]);
+    const auto high = static_cast<unsigned char>(bytes[i + (isLittle ? 1 : 0)]);
+    units += static_cast<char32_t>(high << 8 | low);
+  }
+  std::string text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (IsHighSurrogate(c) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      c = CombineSurrogates(c, units[++i]);
+    }
+    char out[kMaxUtf8RuneBytes];
+    text.append(out, EncodeUtf8Rune(out, c));
+  }
+  return text;
+}
+
+/// An attribute's value with its five named entities and its character references read.
+std::u32string ReadAttribute(std::string_view value) {
+  std::u32string text;
+  while (!value.empty()) {
+    const size_t end = value.find(';');
+    if (value.front() != '&' || end == std::string_view::npos) {
+      text += DecodeUtf8Rune(value);
+      continue;
+    }
+    const std::string_view name = value.substr(1, end - 1);
+    value.remove_prefix(end + 1);
+    const std::map<std::string_view, char32_t> named = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    if (named.contains(name)) {
+      text += named.at(name);
+    } else if (name.starts_with("#x")) {
+      text += static_cast<char32_t>(std::stoul(std::string(name.substr(2)), nullptr, 16));
+    } else {
+      text += static_cast<char32_t>(std::stoul(std::string(name.substr(1))));
+    }
+  }
+  return text;
+}
+
+bool IsBlank(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0xA0;
+}
+
+/// Counts the characters, blanks aside, of the UnicodeStrings of a document's pages, as unzip reads
+/// them.
+void CountMarkupCharacters(const std::string& document, std::map<char32_t, int>& counts) {
+  std::istringstream names(RunCommand("unzip -Z1 " + document).output);
+  for (std::string name; std::getline(names, name);) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.ends_with(".fpage")) continue;
+    const std::string page =
+        ReadMarkup(RunCommand("unzip -p " + document + " '" + name + "'").output);
+    for (size_t at = page.find("<Glyphs"); at != std::string::npos;
+         at = page.find("<Glyphs", at + 1)) {
+      // The attributes, up to the end of the tag.
+      for (size_t i = page.find_first_not_of(" \t\r\n", at + 7);
+           i != std::string::npos && page[i] != '>' && page[i] != '/';
+           i = page.find_first_not_of(" \t\r\n", i)) {
+        const size_t equals = page.find('=', i);
+        const size_t open = page.find_first_of("\"'", equals);
+        ASSERT_NE(open, std::string::npos) << name;
+        const size_t close = page.find(page[open], open + 1);
+        ASSERT_NE(close, std::string::npos) << name;
+        if (std::string_view(page).substr(i, equals - i) == "UnicodeString") {
+          std::u32string text =
+              ReadAttribute(std::string_view(page).substr(open + 1, close - open - 1));
+          if (text.starts_with(U"{}")) text.erase(0, 2);
+          for (const char32_t c : text) counts[c] += !IsBlank(c);
+        }
+        i = close + 1;
+      }
+    }
+  }
+}
+
+std::map<char32_t, int> CountCharacters(std::string_view text) {
+  std::map<char32_t, int> counts;
+  while (!text.empty()) {
+    const char32_t c = DecodeUtf8Rune(text);
+    counts[c] += !IsBlank(c);
+  }
+  return counts;
+}
+
+/// How many more of each character `a` has than `b`, added up.
+int CountExcess(const std::map<char32_t, int>& a, std::map<char32_t, int> b) {
+  int excess = 0;
+  for (const auto& [c, count] : a) excess += std::max(count - b[c], 0);
+  return excess;
+}
+
+/// A character that a guess from a font's character map gives where the markup holds another.
+bool IsMistaken(char32_t c) {
+  const bool isRadical = c >= 0x2E80 && c <= 0x2FDF;
+  const bool isPresentationForm = (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+  return c == 0xAD || c == kReplacementCharacter || isRadical || isPresentationForm;
+}
+
+TEST(RealDocuments, GiveThePdfTheCharactersOfTheMarkup) {
+  ForEachDocument([](XConversion& conversion, int) {
+    ASSERT_EQ(conversion.Run(XModePdf), 0);
+    std::map<char32_t, int> markup;
+    ASSERT_NO_FATAL_FAILURE(CountMarkupCharacters(conversion.Input(), markup));
+    const std::map<char32_t, int> pdf =
+        CountCharacters(RunCommand("pdftotext " + conversion.Pdf() + " -").output);
+    // A reader joins a word broken at the end of a line, and so leaves out its hyphen.
+    int total = 0;
+    for (const auto& entry : markup) total += entry.second;
+    EXPECT_LE(CountExcess(pdf, markup), total / 500);
+    EXPECT_LE(CountExcess(markup, pdf), total / 500);
+    for (const auto& [c, count] : pdf) {
+      if (!IsMistaken(c)) continue;
+      EXPECT_LE(count, markup[c]) << "U+" << std::hex << uint32_t{c};
+    }
   });
 }
 

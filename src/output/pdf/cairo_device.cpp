@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/utf8.h"
 #include "output/pdf/cairo_gradient.h"
 #include "output/pdf/cairo_path.h"
 
@@ -70,6 +73,18 @@ XPoint ComputeTileScale(const XTile& tile) {
 XMatrix PlaceCell(const XTile& tile, XPoint size) {
   return ConcatMatrix(ScaleMatrix(tile.view.Width() / size.x, tile.view.Height() / size.y),
                       TranslateMatrix(tile.view.x0, tile.view.y0), tile.ctm);
+}
+
+/// Writes a character in UTF-8 and returns the position after it. cairo refuses a text that holds
+/// a surrogate or a noncharacter, so that becomes U+FFFD.
+char* AppendCharacter(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out = static_cast<char>(c);
+    return out + 1;
+  }
+  const bool isInterchangeable = c <= kLastCodePoint && !(c >= 0xD800 && c <= 0xDFFF) &&
+                                 !(c >= 0xFDD0 && c <= 0xFDEF) && (c & 0xFFFE) != 0xFFFE;
+  return EncodeUtf8Rune(out, isInterchangeable ? c : kReplacementCharacter);
 }
 
 bool IsSameMatrix(const cairo_matrix_t& m, const cairo_matrix_t& n) {
@@ -204,13 +219,37 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
   font.matrix = ToCairo(fontMatrix);
 
   glyphs_.clear();
+  // Room for the most that the characters can take, cut to what they take.
+  const size_t characterCount = text.hasCharacters ? text.items.size() : 0;
+  text_.resize(kMaxUtf8RuneBytes * characterCount);
+  clusters_.resize(characterCount);
+  char* out = text_.data();
+  cairo_text_cluster_t* cluster = nullptr;
+  cairo_text_cluster_t* nextCluster = clusters_.data();
   for (const XTextItem& item : text.items) {
     const XPoint origin = TransformPoint(matrix, item.origin);
-    if (text.font->CountPoints(item.glyphId).has_value() &&
-        std::abs(origin.x) < kLargestCairoCoordinate &&
-        std::abs(origin.y) < kLargestCairoCoordinate) {
-      glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin.x, origin.y});
+    const bool isDrawn = text.font->CountPoints(item.glyphId).has_value() &&
+                         std::abs(origin.x) < kLargestCairoCoordinate &&
+                         std::abs(origin.y) < kLargestCairoCoordinate;
+    if (isDrawn) glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin.x, origin.y});
+    if (!text.hasCharacters) continue;
+
+    // A glyph with a character of its own begins a cluster; a further glyph of that character, or
+    // a further character of that glyph, joins the cluster before it.
+    const bool hasCharacter = item.unicode != kNoCharacter;
+    if ((item.glyphId != kNoGlyph && hasCharacter) || !cluster) *(cluster = nextCluster++) = {};
+    cluster->num_glyphs += isDrawn ? 1 : 0;
+    if (hasCharacter) {
+      char* end = AppendCharacter(out, static_cast<char32_t>(item.unicode));
+      cluster->num_bytes += static_cast<int>(end - out);
+      out = end;
     }
+  }
+  text_.resize(out - text_.data());
+  clusters_.resize(nextCluster - clusters_.data());
+  // cairo takes no cluster of neither glyphs nor characters, as only the first could be.
+  if (!clusters_.empty() && clusters_.front().num_bytes == 0 && clusters_.front().num_glyphs == 0) {
+    clusters_.erase(clusters_.begin());
   }
   return true;
 }
@@ -218,6 +257,18 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
 void XCairoDrawingContext::SetFont(cairo_t* cairo, const CairoFont& font) {
   cairo_set_font_face(cairo, font.face);
   cairo_set_font_matrix(cairo, &font.matrix);
+}
+
+/// With clusters, the PDF says which characters the glyphs show; without, cairo guesses them from
+/// the font's character map.
+void XCairoDrawingContext::ShowGlyphs(cairo_t* cairo, std::span<const cairo_glyph_t> glyphs,
+                                      std::string_view text,
+                                      std::span<const cairo_text_cluster_t> clusters) {
+  const auto glyphCount = static_cast<int>(glyphs.size());
+  if (clusters.empty()) return cairo_show_glyphs(cairo, glyphs.data(), glyphCount);
+  cairo_show_text_glyphs(cairo, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                         glyphCount, clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
 }
 
 void XCairoDrawingContext::EmitGlyphOutlines(const XText& text, const XMatrix& matrix) {
@@ -257,7 +308,7 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
   cairo_set_source_rgba(Cairo(), rgba[0], rgba[1], rgba[2], rgba[3]);
   if (isText) {
     SetFont(Cairo(), font);
-    cairo_show_glyphs(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
+    ShowGlyphs(Cairo(), glyphs_, text_, clusters_);
     if (text.font->Style().bold) StrokeBold(text);
   } else {
     budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(CountOutlinePoints(text)));
@@ -272,6 +323,7 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
 void XCairoDrawingContext::BatchGlyphs(const CairoFont& font, const std::array<double, 4>& rgba) {
   const bool fits = batch_.cairo == Cairo() && batch_.font.face == font.face &&
                     IsSameMatrix(batch_.font.matrix, font.matrix) && batch_.rgba == rgba &&
+                    batch_.clusters.empty() == clusters_.empty() &&
                     batch_.glyphs.size() < kBatchGlyphs;
   if (!fits) {
     FlushGlyphs();
@@ -280,15 +332,19 @@ void XCairoDrawingContext::BatchGlyphs(const CairoFont& font, const std::array<d
     batch_.rgba = rgba;
   }
   batch_.glyphs.insert(batch_.glyphs.end(), glyphs_.begin(), glyphs_.end());
+  batch_.text += text_;
+  batch_.clusters.insert(batch_.clusters.end(), clusters_.begin(), clusters_.end());
 }
 
 void XCairoDrawingContext::FlushGlyphs() {
-  if (batch_.glyphs.empty()) return;
+  if (batch_.glyphs.empty() && batch_.clusters.empty()) return;
   cairo_t* cairo = batch_.cairo;
   cairo_set_source_rgba(cairo, batch_.rgba[0], batch_.rgba[1], batch_.rgba[2], batch_.rgba[3]);
   SetFont(cairo, batch_.font);
-  cairo_show_glyphs(cairo, batch_.glyphs.data(), static_cast<int>(batch_.glyphs.size()));
+  ShowGlyphs(cairo, batch_.glyphs, batch_.text, batch_.clusters);
   batch_.glyphs.clear();
+  batch_.text.clear();
+  batch_.clusters.clear();
 }
 
 void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {

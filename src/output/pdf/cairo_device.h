@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +98,8 @@ class XCairoDrawingContext final : public XDrawingContext {
 
   bool PlaceGlyphs(const XText& text, const XMatrix& matrix, CairoFont& font);
   static void SetFont(cairo_t* cairo, const CairoFont& font);
+  static void ShowGlyphs(cairo_t* cairo, std::span<const cairo_glyph_t> glyphs,
+                         std::string_view text, std::span<const cairo_text_cluster_t> clusters);
   void BatchGlyphs(const CairoFont& font, const std::array<double, 4>& rgba);
   /// Shows the glyphs held back. Everything that draws, or changes how later drawing falls, calls
   /// this first.
@@ -120,12 +124,19 @@ class XCairoDrawingContext final : public XDrawingContext {
   /// The run that PlaceGlyphs has prepared, and the size of its em on the surface.
   std::vector<cairo_glyph_t> glyphs_;
   double emSize_ = 0;
+  /// The characters of the run's glyphs in UTF-8, and which of them each glyph shows: a cluster
+  /// takes the next of its bytes and of the glyphs. Both are empty when the markup gives none.
+  std::string text_;
+  std::vector<cairo_text_cluster_t> clusters_;
   /// Opaque runs in one font, size and colour on one canvas, held back to go to cairo together.
+  /// Either all of them have their characters, or none.
   struct GlyphBatch {
     cairo_t* cairo = nullptr;
     CairoFont font;
     std::array<double, 4> rgba{};
     std::vector<cairo_glyph_t> glyphs;
+    std::string text;
+    std::vector<cairo_text_cluster_t> clusters;
   };
   /// A batch of this many glyphs is shown, which bounds what it holds beside cairo's own copy.
   static constexpr size_t kBatchGlyphs = 4096;

@@ -1,3 +1,5 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/utf8.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -268,6 +271,86 @@ TEST_F(PdfExport, KeepsTheTextOfAFontThatCairoCannotSubset) {
     // This is what cairo calls a font that it has made from outlines.
     EXPECT_THAT(Ask("pdffonts"), HasSubstr("CairoFont"));
     EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("ink"));
+  }
+}
+
+/// The glyphs of a font, as FreeType finds them.
+class XFontGlyphs {
+ public:
+  explicit XFontGlyphs(const string& bytes) {
+    FT_Init_FreeType(&library_);
+    FT_New_Memory_Face(library_, AsBytes(bytes).data(), static_cast<FT_Long>(bytes.size()), 0,
+                       &face_);
+  }
+  XFontGlyphs(const XFontGlyphs&) = delete;
+  XFontGlyphs& operator=(const XFontGlyphs&) = delete;
+  ~XFontGlyphs() {
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+
+  /// The glyph that the font's character map gives `c`.
+  string Of(char32_t c) const { return std::to_string(FT_Get_Char_Index(face_, c)); }
+  /// The glyph of that name, which may have no character.
+  string Named(string name) const { return std::to_string(FT_Get_Name_Index(face_, name.data())); }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+/// Without the blanks, and the marks of direction, that a reader puts between what it finds.
+string WithoutSpacesOrMarks(std::string_view text) {
+  string kept;
+  while (!text.empty()) {
+    const std::string_view rest = text;
+    const char32_t c = DecodeUtf8Rune(text);
+    const bool isMark = c >= 0x202A && c <= 0x202E;
+    const bool isBlank = c == ' ' || c == '\n' || c == '\f';
+    if (!isMark && !isBlank) kept += rest.substr(0, rest.size() - text.size());
+  }
+  return kept;
+}
+
+/// What a reader finds is what the markup says, even where the font's own character map gives the
+/// glyph another character, or none.
+TEST_F(PdfExport, HasTheCharactersOfTheMarkupWhereTheFontMapsTheGlyphsOtherwise) {
+  const XFontGlyphs font(TestFont());
+  // Its ideographs share their glyphs with the radicals that look the same.
+  const string cjk = ReadFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  const struct {
+    const char* name;
+    string text;
+    string indices;
+    string attributes = "";
+    const string* fontBytes = nullptr;
+  } cases[] = {
+      {"a hyphen on the glyph of U+2010", "power-safe", ";;;;;" + font.Of(0x2010)},
+      {"ideographs on the glyphs of radicals", "目日", "", "", &cjk},
+      {"an Arabic word in its presentation forms", "سلم",
+       font.Of(0xFEB3) + ";" + font.Of(0xFEE0) + ";" + font.Of(0xFEE2), "BidiLevel='1'"},
+      {"fi on the glyph of the ligature", "fish", "(2:1)" + font.Of(0xFB01)},
+      {"a bullet of a symbol font, on a glyph without a character", "\uF0B7",
+       font.Named("brailledot")},
+      {"two characters on one glyph, and one on two", "aeé",
+       "(2:1)" + font.Of(0xE6) + ";(1:2)" + font.Of('e') + ";" + font.Of(0x301)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XTestPackage package =
+        PackageOf(Glyphs(c.text, 100, 50, "Indices='" + c.indices + "' " + c.attributes), 200, 100);
+    if (c.fontBytes) package.AddPart("Font.ttf", *c.fontBytes);
+    Export(package);
+    EXPECT_EQ(WithoutSpacesOrMarks(RunCommand("pdftotext " + Pdf() + " -").output), c.text);
+  }
+}
+
+/// cairo refuses a text that holds a surrogate or a noncharacter, and would end the export.
+TEST_F(PdfExport, WritesACharacterThatCairoRefusesAsTheReplacementCharacter) {
+  for (const string character : {"&#xD800;", "&#xFFFE;", "&#xFDD0;"}) {
+    SCOPED_TRACE(character);
+    Export(PackageOf(Glyphs("a" + character + "b") + Glyphs("ink", 10, 80)));
+    EXPECT_EQ(WithoutSpacesOrMarks(RunCommand("pdftotext " + Pdf() + " -").output), "a\uFFFDbink");
   }
 }
 
