@@ -474,6 +474,27 @@ TEST_F(PdfExport, DrawsTextInItsOrderWithShapesClipsAndCells) {
   }
 }
 
+/// Opaque runs of one font and size go to cairo together, but each in its own colour.
+TEST_F(PdfExport, DrawsEachRunOfABatchInItsOwnColour) {
+  const string red = "<Glyphs.Fill><SolidColorBrush Color='#FF0000'/></Glyphs.Fill>";
+  Export(PackageOf(Glyphs("MM", 10, 60, "FontRenderingEmSize='40'") +
+                       Glyphs("MM", 110, 60, "FontRenderingEmSize='40'", red),
+                   200, 100));
+  const XPicture page = ShowPdf(Pdf());
+  const auto count = [&](int x0, int x1, XRgb color) {
+    int near = 0;
+    for (int y = 0; y < page.height; ++y) {
+      for (int x = x0; x < x1; ++x) near += Distance(page.At(x, y), color) < 64;
+    }
+    return near;
+  };
+  // Two Ms of 40 points ink hundreds of pixels.
+  EXPECT_GT(count(0, 100, kBlack), 100);
+  EXPECT_EQ(count(0, 100, kRed), 0);
+  EXPECT_GT(count(100, 200, kRed), 100);
+  EXPECT_EQ(count(100, 200, kBlack), 0);
+}
+
 TEST_F(PdfExport, ShowsNothingMoreOnACrowdedPageOrInACrowdedGroup) {
   const string crowd = Repeat("<Path Data='M40,40 h20 v20 h-20' Fill='#000000'/>", 1100);
   const string cell = "TileMode='Tile' Viewbox='0,0,100,100' Viewport='0,0,100,100'";
