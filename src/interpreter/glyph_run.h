@@ -9,7 +9,7 @@
 namespace inkvale {
 
 /// Appends the glyphs to `run`, whose font (or none), size and direction are set, starting at
-/// `origin`, and says whether the markup gives their characters.
+/// `origin`, and marks in `run` whether the markup gives their characters.
 ///
 /// `indices` is a list of entries between ";", one for each glyph:
 /// [(code units[:glyphs])][glyph id][,[advance][,[u offset][,[v offset]]]], lengths in hundredths
