@@ -36,11 +36,19 @@ inline constexpr int64_t kMaxStructureBytes = 128 * kMiB;
 /// Any pixmap or pixel buffer: its size must fit an int.
 inline constexpr int64_t kMaxPixmapBytes = (int64_t{1} << 31) - 1;
 
-/// One decoded image of a document; a few bytes of JPEG or TIFF can claim any size.
-inline constexpr int64_t kMaxImageBytes = 512 * kMiB;
+/// One decoded image of a document; a few bytes of JPEG or TIFF can claim any size. A photograph of
+/// 12,000 pixels square (576 MB) is held whole; with the decoder's work it stays within 1 GiB.
+inline constexpr int64_t kMaxImageBytes = 640 * kMiB;
+
+/// The sides of a PNG or TIFF image are divided by at most this, like a JPEG's by libjpeg, to show
+/// it smaller or to fit it into memory.
+inline constexpr int kMaxImageReduction = 8;
+/// The pixels of a PNG or TIFF image that are read to make a smaller one: a square of 16,384
+/// pixels, some seconds of work. A larger image must fit whole.
+inline constexpr int64_t kMaxReducedImagePixels = int64_t{1} << 28;
 
 /// What a decoder holds beside the image: the coefficients of a progressive JPEG, a strip or tile
-/// of a TIFF, the rows of a PNG. With the image itself it stays under 1 GiB.
+/// of a TIFF, the rows of a PNG. With the image itself it stays within 1 GiB.
 inline constexpr int64_t kMaxDecoderWorkBytes = 384 * kMiB;
 
 /// A side of the tiles in which a JPEG 2000 image is encoded. OpenJPEG holds some 18 bytes for each
@@ -165,14 +173,19 @@ inline constexpr size_t kMaxPdfGroupDepth = 24;
 /// What one page may hold, counted in plain shapes, for each of which cairo keeps about 1 KiB until
 /// the page is done. The costs of other things are in cairo_support.h.
 inline constexpr int kMaxPdfPageOperations = 700'000;
-/// One decoded image for a PDF. cairo shows its pixels where they are, and takes three or four
-/// bytes a pixel more while it writes it; a JPEG beyond this is decoded at a smaller scale.
-inline constexpr int64_t kMaxPdfImageBytes = 192 * kMiB;
+/// The share of what is left of the call's memory that one decoded image for a PDF may take. cairo
+/// shows its pixels where they are, and takes three or four bytes a pixel more while it writes it.
+/// An image beyond this is decoded at a smaller scale.
+inline constexpr double kPdfImageShare = 0.5;
 /// The share of what is left of the call's memory that an image for a PDF may take when it does not
 /// fit whole and is drawn smaller; the rest is for the scaling and what the page still needs.
 inline constexpr double kPdfImageRoomShare = 0.75;
-/// A side of an image, in pixels: cairo's own bound. A larger image is drawn scaled down to this.
-inline constexpr int kMaxCairoImageSide = 32767;
+/// A side of an image, in pixels; a larger image is drawn scaled down to this. cairo takes 32,767,
+/// but poppler's cairo renderer, which many viewers share, leaves an image blank when its side
+/// comes near that and it is shown much smaller: a letter-wide image of 32,739 pixels is blank at
+/// 72 dpi, one of 32,000 below 4 dpi and one of 30,000 only below 1.5 dpi. poppler's own renderer
+/// draws them.
+inline constexpr int kMaxPdfImageSide = 30000;
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 

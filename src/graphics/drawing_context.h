@@ -77,6 +77,8 @@ class XDrawingContext {
   virtual bool WantsImagesAtDrawnSize() const { return false; }
   /// The bytes of one decoded image, beyond which an image that can be decoded smaller is.
   virtual int64_t MaxImageBytes() const { return kMaxImageBytes; }
+  /// False when the device needs all the pixels of an image's file, or none.
+  virtual bool TakesReducedImages() const { return true; }
   /// Whether images should come in DeviceBGR, gray ones included.
   virtual bool WantsBgrImages() const { return false; }
 

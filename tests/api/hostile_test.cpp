@@ -296,8 +296,9 @@ const XAttack kAttacks[] = {
        png.replace(16, 8, Repeat(LittleEndian(0x00800000, 4), 2));  // 32768 by 32768
        return Letter(FilledWith(ImageBrush())).AddPart("Quad.png", png);
      }},
-    // A colour scan of A0 at 300 dpi, shown whole: pages decode only the pixels that they show,
-    // and a PDF and extraction take half its size, beyond which it would not fit in memory.
+    // A colour scan of A0 at 300 dpi, shown whole: pages decode only the pixels that they show, a
+    // PDF takes half its size, beyond which it would not fit beside cairo's copy, and extraction
+    // takes it whole.
     {"ScanOfA0",
      [] { return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'"); }},
     // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.

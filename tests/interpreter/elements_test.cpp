@@ -173,7 +173,8 @@ TEST(Resources, InARemotePartResolveTheirReferencesFromThere) {
   EXPECT_EQ(record("<Canvas/>"), "error -191");
 }
 
-// Left out for want of memory, an image costs the call its result, but not the page.
+// Left out for want of memory, even when it is reduced, an image costs the call its result, but
+// not the page.
 TEST(Resources, AnImageBeyondTheCallsMemoryIsLeftOutAndNoted) {
   const string png = MakePng(1000, 1000, [](int, int) { return XRgba{0, 0, 255, 255}; });
   const auto record = [&](int64_t budgetBytes, const string& part) {
@@ -189,9 +190,13 @@ TEST(Resources, AnImageBeyondTheCallsMemoryIsLeftOutAndNoted) {
   EXPECT_THAT(drawn, testing::HasSubstr("image /big.png"));
   EXPECT_THAT(drawn, testing::EndsWith(kLineCall));
   EXPECT_EQ(none, std::nullopt);
+  // Where the whole does not fit, an eighth of it may: 125 pixels square take 62.5 kB.
+  const auto [reduced, noneReduced] = record(2 * kMiB, png);
+  EXPECT_EQ(reduced, drawn);
+  EXPECT_EQ(noneReduced, std::nullopt);
   // The path's clip stays, with nothing in it.
   const string leftOut = "clip 0,0 9,9; pop; " + kLineCall;
-  EXPECT_EQ(record(2 * kMiB, png), std::pair(leftOut, std::optional(XErrPixmapAlloc)));
+  EXPECT_EQ(record(60'000, png), std::pair(leftOut, std::optional(XErrPixmapAlloc)));
   // A damaged image is left out as before.
   EXPECT_EQ(record(64 * kMiB, png.substr(0, 40)), std::pair(leftOut, std::optional<XErrorCode>()));
 }

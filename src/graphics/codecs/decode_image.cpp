@@ -19,9 +19,9 @@ std::optional<XDecodedImage> DecodeImageFor(XByteView bytes, const XImageRequest
   };
   const std::string_view text = AsText(bytes);
   if (text.starts_with("\xFF\xD8")) return DecodeJpegImage(bytes, request);
-  if (text.starts_with(kPngSignature)) return whole(DecodePngImage(bytes));
+  if (text.starts_with(kPngSignature)) return DecodePngImage(bytes, request);
   if (IsJpegXr(bytes)) return whole(DecodeJpegXrImage(bytes));
-  if (text.starts_with("II") || text.starts_with("MM")) return whole(DecodeTiffImage(bytes));
+  if (text.starts_with("II") || text.starts_with("MM")) return DecodeTiffImage(bytes, request);
   throw XErrImageFormatUnknown;
 }
 

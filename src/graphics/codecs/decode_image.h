@@ -10,8 +10,9 @@
 
 namespace inkvale {
 
-/// How finely a device needs an image. A JPEG is decoded at 1/2, 1/4 or 1/8 of its size when that
-/// still gives as many pixels as the device shows, or when it is needed to stay within `maxBytes`.
+/// How finely a device needs an image. An image is decoded at 1/2, 1/4 or 1/8 of its size, each
+/// pixel the mean of those it stands for, when that still gives as many pixels as the device shows,
+/// or when it is needed to stay within `maxBytes`.
 struct XImageRequest {
   /// Device pixels per 1/96 inch along the image's rows and its columns; 0 asks for every pixel.
   XPoint scale;
@@ -20,6 +21,9 @@ struct XImageRequest {
   /// The device shows colour pixels as blue, green, red and alpha, which is cairo's ARGB32 in
   /// memory, and can then show them without a copy of its own.
   bool inBgrOrder = false;
+  /// False when the image must come whole; one that does not fit `maxBytes` then throws
+  /// XErrPixmapAlloc.
+  bool mayReduce = true;
 };
 
 /// Whether the bytes begin like a JPEG XR image.

@@ -14,11 +14,12 @@ namespace inkvale {
 /// size on the page. Throws XErrJpegDecode, XErrJpegComponents or XErrJpegPixels.
 XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request = {});
 
-/// Gives DeviceGray or DeviceRGB. Throws the codes from XErrPngHeader to XErrPngDecode.
-XPixmap DecodePngImage(XByteView bytes);
+/// Gives DeviceGray or DeviceRGB, smaller as `request` allows unless it is interlaced. Throws the
+/// codes from XErrPngHeader to XErrPngDecode.
+XDecodedImage DecodePngImage(XByteView bytes, const XImageRequest& request = {});
 
-/// Gives the first image of the file, in DeviceRGB.
-std::optional<XPixmap> DecodeTiffImage(XByteView bytes);
+/// Gives the first image of the file, in DeviceRGB, smaller as `request` allows.
+std::optional<XDecodedImage> DecodeTiffImage(XByteView bytes, const XImageRequest& request = {});
 
 /// Gives DeviceBGR.
 std::optional<XPixmap> DecodeJpegXrImage(XByteView bytes);

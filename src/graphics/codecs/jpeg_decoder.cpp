@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/limits.h"
-#include "base/memory_budget.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/jpeg_handle.h"
+#include "graphics/codecs/pixmap_reducer.h"
 #include "graphics/codecs/samples.h"
 #include "platform/exif_resolution.h"
 
@@ -49,30 +49,6 @@ XResolution ResolutionOf(const jpeg_decompress_struct& jpeg, XByteView bytes) {
   if (jpeg.density_unit == kDotsPerCentimetre) return {x * 254 / 100, y * 254 / 100};
   const XExifResolution exif = ProbeImageResolution(bytes);
   return {exif.x, exif.y};
-}
-
-/// The largest of 1, 2, 4 and 8 by which libjpeg may divide the image's sides: one that still gives
-/// a pixel for each that the device shows, or the least that brings the pixels within memory.
-unsigned ChooseReduction(const jpeg_decompress_struct& jpeg, XResolution resolution,
-                         const XImageRequest& request) {
-  constexpr unsigned kMaxReduction = 8;
-  const double pixelsPerPixel = std::max(request.scale.x * kUnitsPerInch / resolution.x,
-                                         request.scale.y * kUnitsPerInch / resolution.y);
-  unsigned reduction = 1;
-  if (request.scale.x > 0 && request.scale.y > 0) {
-    while (reduction < kMaxReduction && pixelsPerPixel * reduction * 2 <= 1) reduction *= 2;
-  }
-
-  int64_t maxBytes = request.maxBytes;
-  if (const XMemoryBudget* budget = XMemoryScope::Current()) {
-    maxBytes = std::min(maxBytes, budget->Left());
-  }
-  const auto bytesAt = [&](unsigned divisor) {
-    const auto side = [&](JDIMENSION length) { return (int64_t{length} + divisor - 1) / divisor; };
-    return side(jpeg.image_width) * side(jpeg.image_height) * (jpeg.num_components + 1);
-  };
-  while (reduction < kMaxReduction && bytesAt(reduction) > maxBytes) reduction *= 2;
-  return reduction;
 }
 
 /// libjpeg adds the alpha to RGB itself, so these rows go straight into the pixmap.
@@ -129,7 +105,8 @@ XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request) {
   const XResolution resolution = UsableResolution(ResolutionOf(jpeg, bytes));
   run([&] {
     jpeg.scale_num = 1;
-    jpeg.scale_denom = ChooseReduction(jpeg, resolution, request);
+    jpeg.scale_denom = ChooseReduction(jpeg.image_width, jpeg.image_height, jpeg.num_components + 1,
+                                       resolution, request);
     jpeg_calc_output_dimensions(&jpeg);
   });
   XPixmap pixmap = NewImagePixmap(space, jpeg.output_width, jpeg.output_height, XErrJpegPixels);

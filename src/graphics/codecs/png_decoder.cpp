@@ -9,6 +9,7 @@
 
 #include "base/limits.h"
 #include "graphics/codecs/decoders.h"
+#include "graphics/codecs/pixmap_reducer.h"
 #include "graphics/codecs/png_chunks.h"
 #include "graphics/codecs/png_filters.h"
 #include "graphics/codecs/samples.h"
@@ -90,7 +91,8 @@ std::span<const XPass> PassesOf(const XPngInfo& info) {
   return kWhole;
 }
 
-XPixmap NewPngPixmap(const XPngInfo& info) {
+/// The image, or its reduction; an interlaced one comes whole, for its rows come in seven passes.
+XPixmapReducer NewPngPixmap(const XPngInfo& info, const XImageRequest& request) {
   // XPngDecoder holds four rows, none of more than eight bytes a pixel.
   if (int64_t{info.width} * 4 * 8 > kMaxDecoderWorkBytes) throw XErrPngDecode;
 
@@ -102,9 +104,12 @@ XPixmap NewPngPixmap(const XPngInfo& info) {
   if (inflatedBytes > info.compressedBytes * kMaxDeflateRatio) throw XErrPngDecode;
 
   const XColorSpace& space = info.indexed || info.channels >= 3 ? GetDeviceRgb() : GetDeviceGray();
-  XPixmap pixmap = NewImagePixmap(space, info.width, info.height, XErrPngDecode);
-  pixmap.SetResolution(info.resolution);
-  return pixmap;
+  const int64_t pixels = int64_t{info.width} * info.height;
+  const int maxReduction =
+      info.interlaced || pixels > kMaxReducedImagePixels ? 1 : kMaxImageReduction;
+  const int reduction = ChooseReduction(info.width, info.height, space.ComponentCount() + 1,
+                                        info.resolution, request, maxReduction);
+  return {space, info.width, info.height, info.resolution, reduction, XErrPngDecode};
 }
 
 /// Copies `count` pixels of `Colors` straight colours and an alpha.
@@ -129,9 +134,9 @@ void SpreadPixels(uint8_t* destination, XByteView pixels, size_t step) {
 
 class XPngDecoder {
  public:
-  explicit XPngDecoder(XByteView bytes)
+  XPngDecoder(XByteView bytes, const XImageRequest& request)
       : info_(ReadPngChunks(bytes)),
-        pixmap_(NewPngPixmap(info_)),
+        reducer_(NewPngPixmap(info_, request)),
         data_(info_.chunks),
         samples_(static_cast<size_t>(info_.width) * info_.channels) {
     for (auto& entry : info_.palette) {
@@ -139,10 +144,11 @@ class XPngDecoder {
     }
   }
 
-  XPixmap Decode() && {
+  XDecodedImage Decode() && {
     for (const XPass& pass : PassesOf(info_)) ReadPass(pass);
     data_.Finish();
-    return std::move(pixmap_);
+    const bool isReduced = reducer_.Reduction() > 1;
+    return {std::move(reducer_).Finish(), isReduced};
   }
 
  private:
@@ -150,7 +156,8 @@ class XPngDecoder {
     const size_t columns = pass.Columns(info_.width);
     if (columns == 0) return;
     const int pixelBytes = static_cast<int>(info_.RowBytes(1));
-    const size_t components = pixmap_.Components();
+    XPixmap& pixmap = reducer_.Whole();
+    const size_t components = pixmap.Components();
 
     // Each stored row begins with the number of its filter.
     XBytes row(1 + info_.RowBytes(static_cast<int64_t>(columns)));
@@ -159,9 +166,14 @@ class XPngDecoder {
     for (int y = pass.firstRow; y < info_.height; y += pass.rowStep) {
       data_.Read(row);
       UnfilterPngRow(row[0], std::span(row).subspan(1), &above[1], pixelBytes);
-      ExpandRow(&row[1], columns, spread.empty() ? pixmap_.Row(y) : spread.data());
-      if (!spread.empty()) {
-        uint8_t* const first = pixmap_.PixelAt(pass.firstColumn, y);
+      if (!info_.interlaced) {
+        ExpandRow(&row[1], columns, reducer_.NextRow());
+        reducer_.AddRow();
+      } else if (spread.empty()) {
+        ExpandRow(&row[1], columns, pixmap.Row(y));
+      } else {
+        ExpandRow(&row[1], columns, spread.data());
+        uint8_t* const first = pixmap.PixelAt(pass.firstColumn, y);
         (components == 2 ? SpreadPixels<2> : SpreadPixels<4>)(first, spread, pass.columnStep);
       }
       row.swap(above);
@@ -191,7 +203,7 @@ class XPngDecoder {
   void ApplyColorKey(const std::array<int, 4>& key, const uint8_t* packed, size_t count,
                      uint8_t* out) const {
     const size_t channels = info_.channels;
-    const size_t components = pixmap_.Components();
+    const size_t components = reducer_.Whole().Components();
     for (size_t i = 0; i < count; ++i) {
       size_t k = 0;
       while (k < channels && GetSample(packed, i * channels + k, info_.depth) == key[k]) ++k;
@@ -200,7 +212,7 @@ class XPngDecoder {
   }
 
   XPngInfo info_;
-  XPixmap pixmap_;
+  XPixmapReducer reducer_;
   XIdatStream data_;
   /// One row at a byte a sample.
   XBytes samples_;
@@ -208,6 +220,8 @@ class XPngDecoder {
 
 }  // namespace
 
-XPixmap DecodePngImage(XByteView bytes) { return XPngDecoder(bytes).Decode(); }
+XDecodedImage DecodePngImage(XByteView bytes, const XImageRequest& request) {
+  return XPngDecoder(bytes, request).Decode();
+}
 
 }  // namespace inkvale

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/limits.h"
+#include "base/memory_budget.h"
 #include "graphics/codecs/decoders.h"
+#include "graphics/codecs/pixmap_reducer.h"
 #include "graphics/codecs/samples.h"
 #include "graphics/codecs/tiff_handle.h"
 #include "graphics/codecs/xz_stream.h"
@@ -119,33 +122,57 @@ XResolution ResolutionOf(TIFF* tiff) {
           GetTag<float>(tiff, TIFFTAG_YRESOLUTION) * scale};
 }
 
-/// A strip that is damaged stays blank, and the others are still read.
-bool ReadPixels(TIFF* tiff, XPixmap& pixmap) {
+/// libtiff premultiplies every kind of straight alpha but the one interleaved with gray.
+void FinishAlpha(const TIFFRGBAImage& image, XPixmap& pixels) {
+  const bool gray =
+      image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
+  if (gray && image.isContig && image.alpha == EXTRASAMPLE_UNASSALPHA) {
+    pixels.Premultiply();
+  } else if (image.alpha != 0) {
+    ClampColorsToAlpha(pixels);
+  }
+}
+
+/// Reads `rows` rows from `top` on into the first rows of `pixels`.
+bool ReadRows(TIFFRGBAImage& image, uint32_t top, uint32_t rows, XPixmap& pixels) {
+  static_assert(std::endian::native == std::endian::little, "libtiff puts red in the low byte");
+  std::fill_n(pixels.Row(0), pixels.Samples().size(), uint8_t{0});
+  image.row_offset = static_cast<int>(top);
+  auto* const words = reinterpret_cast<uint32_t*>(pixels.Row(0));
+  if (!TIFFRGBAImageGet(&image, words, pixels.Width(), rows)) return false;
+  FinishAlpha(image, pixels);
+  return true;
+}
+
+/// A strip that is damaged stays blank, and the others are still read. A reduced image is read in
+/// bands of whole strips or tiles, so that each is unpacked once.
+bool ReadPixels(TIFF* tiff, XPixmapReducer& reducer) {
   char message[1024];
   TIFFRGBAImage image{};
   if (!TIFFRGBAImageBegin(&image, tiff, /*stop on error=*/0, message)) return false;
   const XHandle<TIFFRGBAImage, TIFFRGBAImageEnd> release(&image);
   image.req_orientation = ORIENTATION_TOPLEFT;
+  if (reducer.Reduction() == 1) return ReadRows(image, 0, image.height, reducer.Whole());
 
-  static_assert(std::endian::native == std::endian::little, "libtiff puts red in the low byte");
-  std::fill_n(pixmap.Row(0), pixmap.Samples().size(), uint8_t{0});
-  auto* const words = reinterpret_cast<uint32_t*>(pixmap.Row(0));
-  if (!TIFFRGBAImageGet(&image, words, pixmap.Width(), pixmap.Height())) return false;
-
-  // libtiff premultiplies every kind of straight alpha but the one interleaved with gray.
-  const bool gray =
-      image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
-  if (gray && image.isContig && image.alpha == EXTRASAMPLE_UNASSALPHA) {
-    pixmap.Premultiply();
-  } else if (image.alpha != 0) {
-    ClampColorsToAlpha(pixmap);
+  const uint32_t pieceRows =
+      GetTag<uint32_t>(tiff, TIFFIsTiled(tiff) ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP);
+  const uint32_t band = std::clamp(pieceRows, uint32_t{1}, image.height);
+  const XMemoryCharge charge(int64_t{image.width} * band * 4);
+  XPixmap pixels(&GetDeviceRgb(), image.width, band, XInitialSamples::Undefined);
+  for (uint32_t top = 0; top < image.height; top += band) {
+    const uint32_t rows = std::min(band, image.height - top);
+    if (!ReadRows(image, top, rows, pixels)) return false;
+    for (uint32_t y = 0; y < rows; ++y) {
+      std::copy_n(pixels.Row(static_cast<int>(y)), pixels.Stride(), reducer.NextRow());
+      reducer.AddRow();
+    }
   }
   return true;
 }
 
 }  // namespace
 
-std::optional<XPixmap> DecodeTiffImage(XByteView bytes) {
+std::optional<XDecodedImage> DecodeTiffImage(XByteView bytes, const XImageRequest& request) {
   XMemoryFile file{bytes};
   const XTiffHandle tiff = OpenTiff(file.AsClient(), "r", kMaxDecoderWorkBytes);
   if (!tiff || !HasBoundedCompression(tiff.get())) return std::nullopt;
@@ -153,14 +180,23 @@ std::optional<XPixmap> DecodeTiffImage(XByteView bytes) {
   const auto width = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH);
   const auto height = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH);
   if (width == 0 || height == 0) return std::nullopt;
-  XPixmap pixmap = NewImagePixmap(GetDeviceRgb(), width, height, XErrPixmapAlloc);
-  if (!IsProportionate(tiff.get(), pixmap.Samples().size(), bytes.size())) throw XErrPixmapAlloc;
+  // Bands of rows fill the reduced image from the top, so they must run that way in the file.
+  const auto orientation = GetTag<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION);
+  const bool isTopDown = orientation == 0 || orientation == ORIENTATION_TOPLEFT;
+  const int64_t pixelCount = int64_t{width} * height;
+  const int maxReduction =
+      isTopDown && pixelCount <= kMaxReducedImagePixels ? kMaxImageReduction : 1;
+  const XResolution resolution = ResolutionOf(tiff.get());
+  XPixmapReducer reducer(GetDeviceRgb(), width, height, resolution,
+                         ChooseReduction(width, height, 4, resolution, request, maxReduction),
+                         XErrPixmapAlloc);
+  if (!IsProportionate(tiff.get(), pixelCount * 4, bytes.size())) throw XErrPixmapAlloc;
   const bool lzma = GetTag<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION) == COMPRESSION_LZMA;
   if (lzma && !HasBoundedDictionaries(tiff.get(), bytes)) return std::nullopt;
 
-  if (!ReadPixels(tiff.get(), pixmap)) return std::nullopt;
-  pixmap.SetResolution(ResolutionOf(tiff.get()));
-  return pixmap;
+  if (!ReadPixels(tiff.get(), reducer)) return std::nullopt;
+  const bool isReduced = reducer.Reduction() > 1;
+  return XDecodedImage{std::move(reducer).Finish(), isReduced};
 }
 
 }  // namespace inkvale

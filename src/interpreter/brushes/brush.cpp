@@ -62,7 +62,8 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
                                         const XBrush* brush = nullptr) {
   const bool allowJpegXr = context.variant == XVariant::Vector;
   XImageRequest request{.maxBytes = context.device.MaxImageBytes(),
-                        .inBgrOrder = context.device.WantsBgrImages()};
+                        .inBgrOrder = context.device.WantsBgrImages(),
+                        .mayReduce = context.device.TakesReducedImages()};
   if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
     request.scale = ScaleOfImage(*scope, *brush);
   }

@@ -27,6 +27,9 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
     imagesOnPage_ = 0;
   }
 
+  /// An image is written as its file has it.
+  bool TakesReducedImages() const override { return false; }
+
   bool WantsImage(std::string_view partName) const override {
     return format_ && !savedNames_.contains(std::string(partName));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/memory_budget.h"
 #include "base/numbers.h"
 #include "base/utf8.h"
 #include "output/pdf/cairo_gradient.h"
@@ -376,6 +378,12 @@ void XCairoDrawingContext::FillShade(const XShade& shade, const XMatrix& ctm, do
   FlushGlyphs();
   const XRect area = ClipExtents(Cairo());
   PaintPattern(MakeGradientPattern(shade, ToSurface(ctm), area, alpha, budget_).get(), target);
+}
+
+int64_t XCairoDrawingContext::MaxImageBytes() const {
+  const XMemoryBudget* budget = XMemoryScope::Current();
+  if (!budget) return kMaxImageBytes;
+  return static_cast<int64_t>(static_cast<double>(budget->Left()) * kPdfImageShare);
 }
 
 void XCairoDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double alpha) {

@@ -39,7 +39,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void FillShade(const XShade& shade, const XMatrix& ctm, double alpha,
                  XBrushTarget target) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
-  int64_t MaxImageBytes() const override { return kMaxPdfImageBytes; }
+  int64_t MaxImageBytes() const override;
   bool WantsBgrImages() const override { return true; }
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,

@@ -95,16 +95,16 @@ XCairoSurface SurfaceOver(const XPixmap& pixmap, bool isOpaque) {
 /// colours, and of its alpha unless it is opaque, which it then deflates.
 int64_t WritingBytes(int64_t pixelCount, bool isOpaque) { return pixelCount * (isOpaque ? 3 : 4); }
 
-/// The size of `pixmap` brought down to what cairo accepts and to `maxPixels`, keeping its aspect.
-/// None when it fits as it is.
+/// The size of `pixmap` brought down to what PDF readers draw and to `maxPixels`, keeping its
+/// aspect. None when it fits as it is.
 std::optional<XPoint> FittedSize(const XPixmap& pixmap, double maxPixels) {
   const double width = pixmap.Width();
   const double height = pixmap.Height();
-  const double scale = std::min({1.0, kMaxCairoImageSide / std::max(width, height),
+  const double scale = std::min({1.0, kMaxPdfImageSide / std::max(width, height),
                                  std::sqrt(std::max(maxPixels, 1.0) / (width * height))});
   if (scale == 1) return std::nullopt;
   const auto side = [&](double length) {
-    return std::clamp(std::round(length * scale), 1.0, double{kMaxCairoImageSide});
+    return std::clamp(std::round(length * scale), 1.0, double{kMaxPdfImageSide});
   };
   return XPoint{side(width), side(height)};
 }
@@ -130,8 +130,8 @@ cairo_surface_t* XCairoImages::GetImageSurface(const XImage& image, int alpha, b
 
   XCachedSurface entry;
   const XPixmap* shown = &source;
-  const bool fitsCairo = !FittedSize(source, std::numeric_limits<double>::infinity());
-  if (!fitsCairo ||
+  const bool fitsSide = !FittedSize(source, std::numeric_limits<double>::infinity());
+  if (!fitsSide ||
       !TryCharging(entry.charge, int64_t{source.Width()} * source.Height() * perPixel)) {
     // Smaller, in pixels of its own, for what is left of the call's memory.
     const XMemoryBudget* budget = XMemoryScope::Current();

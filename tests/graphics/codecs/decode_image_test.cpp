@@ -1,8 +1,13 @@
 #include "graphics/codecs/decode_image.h"
 
+#include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 #include <utility>
 
+#include "base/memory_budget.h"
+#include "graphics/codecs/write_image.h"
 #include "support/images.h"
 
 namespace inkvale::test {
@@ -40,6 +45,118 @@ TEST(DecodeImage, GivesThePremultipliedPixelsOfEachFormat) {
     EXPECT_EQ(pixmap.Resolution().x, 96);
     EXPECT_EQ(pixmap.Resolution().y, 96);
     EXPECT_TRUE(HasPixels(pixmap, fixture.pattern, fixture.tolerance));
+  }
+}
+
+/// An RGB image of `width` by `height` in `format`, its samples from `sample(x, y, k)`.
+std::string Encoded(XImageFormat format, int width, int height,
+                    const std::function<int(int, int, int)>& sample) {
+  XPixmap pixmap(&GetDeviceRgb(), width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int k = 0; k < 3; ++k) pixmap.PixelAt(x, y)[k] = static_cast<uint8_t>(sample(x, y, k));
+      pixmap.PixelAt(x, y)[3] = 255;
+    }
+  }
+  const XScratchFolder folder;
+  WriteImageFile({pixmap, 100}, format, folder / "image");
+  return ReadFile(folder / "image");
+}
+
+// Squares of 4 pixels, black and white: reduced by 8, they are a flat grey.
+int Checkers(int x, int y, int) { return (x / 4 + y / 4) % 2 * 255; }
+
+TEST(DecodeImage, DecodesSmallerOnlyWhereTheDeviceShowsItSmallerOrMemoryRequires) {
+  constexpr int64_t kWholeBytes = 64 * 48 * 4;
+  const struct {
+    XPoint scale;
+    int64_t maxBytes;
+    bool mayReduce;
+    int width;
+  } cases[] = {
+      // Device pixels for each pixel of the image, as if it had 96 dpi.
+      {{0, 0}, kMaxImageBytes, true, 64},
+      {{1, 1}, kMaxImageBytes, true, 64},
+      {{0.51, 0.51}, kMaxImageBytes, true, 64},
+      {{0.5, 0.5}, kMaxImageBytes, true, 32},
+      {{0.25, 0.25}, kMaxImageBytes, true, 16},
+      {{0.01, 0.01}, kMaxImageBytes, true, 8},
+      // Squeezed along one side only, it still needs every pixel along the other.
+      {{1.0 / 16, 1}, kMaxImageBytes, true, 64},
+      {{1, 1.0 / 16}, kMaxImageBytes, true, 64},
+      {{1.0 / 16, 0.5}, kMaxImageBytes, true, 32},
+      {{0, 0}, kWholeBytes, true, 64},
+      {{0, 0}, kWholeBytes - 1, true, 32},
+      {{0, 0}, 4, true, 8},
+      {{0.01, 0.01}, kWholeBytes, false, 64},
+  };
+  for (const XImageFormat format : {XFormatJpeg, XFormatPng, XFormatTiff}) {
+    const std::string file = Encoded(format, 64, 48, Checkers);
+    const XResolution whole = Decode(file).Resolution();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", case " << &c - cases);
+      const XPoint scale = {c.scale.x * whole.x / 96, c.scale.y * whole.y / 96};
+      const XDecodedImage image =
+          DecodeImageFor(AsBytes(file),
+                         {.scale = scale, .maxBytes = c.maxBytes, .mayReduce = c.mayReduce})
+              .value();
+      ASSERT_EQ(image.pixmap.Width(), c.width);
+      EXPECT_EQ(image.pixmap.Height(), c.width * 3 / 4);
+      EXPECT_EQ(image.isReduced, c.width < 64);
+      // The image keeps its size on the page.
+      EXPECT_DOUBLE_EQ(image.pixmap.Resolution().x, whole.x * c.width / 64);
+      EXPECT_DOUBLE_EQ(image.pixmap.Resolution().y, whole.y * c.width / 64);
+      if (c.width > 8) {
+        EXPECT_TRUE(HasPixels(
+            image.pixmap,
+            [&](int x, int y) -> XSamples {
+              return {Checkers(x * 64 / c.width, y * 64 / c.width, 0)};
+            },
+            8));
+      }
+    }
+    // What must come whole and does not fit is refused, not reduced.
+    EXPECT_EQ(CatchError([&] {
+                DecodeImageFor(AsBytes(file), {.maxBytes = kWholeBytes - 1, .mayReduce = false});
+              }),
+              XErrPixmapAlloc)
+        << format;
+    // So is what does not fit what the call has left, even at an eighth.
+    XMemoryBudget budget(8 * 6 * 4 - 1);
+    const XMemoryScope scope(budget);
+    EXPECT_EQ(CatchError([&] { DecodeImageFor(AsBytes(file), {}); }), XErrPixmapAlloc) << format;
+  }
+}
+
+// An interlaced PNG comes whole, for its rows come in seven passes.
+TEST(DecodeImage, DecodesAnInterlacedPngWhole) {
+  const std::string file = ReadImageFixture("indexed-interlaced.png");
+  const XDecodedImage image = DecodeImageFor(AsBytes(file), {.scale = {0.25, 0.25}}).value();
+  EXPECT_EQ(image.pixmap.Width(), 16);
+  EXPECT_FALSE(image.isReduced);
+  EXPECT_TRUE(HasPixels(image.pixmap, RgbPattern));
+}
+
+// Each pixel of a smaller PNG or TIFF is the mean of those it stands for, in every component.
+TEST(DecodeImage, AveragesThePixelsOfAReducedPngOrTiff) {
+  const auto sample = [](int x, int y, int k) {
+    return (x * x * 31 + y * y * 17 + x * y * 7 + k * 53) % 256;
+  };
+  for (const XImageFormat format : {XFormatPng, XFormatTiff}) {
+    const std::string file = Encoded(format, 40, 24, sample);
+    const XPixmap reduced =
+        std::move(DecodeImageFor(AsBytes(file), {.maxBytes = 10 * 6 * 4})->pixmap);
+    ASSERT_EQ(reduced.Width(), 10) << format;
+    EXPECT_TRUE(HasPixels(reduced, [&](int x, int y) {
+      XSamples pixel;
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int i = 0; i < 16; ++i) sum += sample(4 * x + i % 4, 4 * y + i / 4, k);
+        pixel.push_back((sum + 8) / 16);
+      }
+      pixel.push_back(255);
+      return pixel;
+    })) << format;
   }
 }
 

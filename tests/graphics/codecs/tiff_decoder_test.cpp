@@ -69,7 +69,8 @@ TEST(TiffDecoder, PremultipliesOnceWhateverTheKindOfAlpha) {
 
 TEST(TiffDecoder, RefusesWhatItCannotAfford) {
   const XTags tooCostly[] = {
-      {{TIFFTAG_IMAGEWIDTH, 12000}, {TIFFTAG_IMAGELENGTH, 12000}},
+      // Too many pixels to read for a smaller image, and too many to hold whole.
+      {{TIFFTAG_IMAGEWIDTH, 20000}, {TIFFTAG_IMAGELENGTH, 20000}},
       {{TIFFTAG_TILEWIDTH, 16384}, {TIFFTAG_TILELENGTH, 16384}},
       {{TIFFTAG_IMAGEWIDTH, 4000}, {TIFFTAG_SAMPLESPERPIXEL, 60000}},
   };

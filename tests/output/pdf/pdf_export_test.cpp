@@ -180,27 +180,30 @@ TEST_F(PdfExport, DrawsALargeImageWholeFromItsDecodedPixels) {
   EXPECT_EQ(page.At(50, 110), kWhite);
 }
 
-// An image wider than cairo takes is scaled down to fit, keeping its aspect, and drawn where the
-// page says: its halves meet half way along it.
-TEST_F(PdfExport, DrawsAStripBeyondCairosWidthScaledDownInItsPlace) {
+// An image wider than PDF readers draw is scaled down to fit, keeping its aspect, and drawn where
+// the page says: its halves meet half way along it. poppler's cairo renderer left it blank at
+// cairo's own bound of 32,767 pixels; both of poppler's renderers draw it now.
+TEST_F(PdfExport, DrawsAStripBeyondWhatReadersDrawScaledDownInItsPlace) {
   const string png = MakePng(40'000, 2, [](int x, int) {
     return x < 20'000 ? XRgba{255, 0, 0, 255} : XRgba{0, 0, 255, 255};
   });
   ExportLetterOfImage("Strip.png", png, "40000,2", "8,100,800,40");
-  // 32767 / 40000 of 2 rows is 1.6 of them.
-  EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "32767 2\n");
-  // poppler's cairo output leaves an image this wide out; its own rasterizer draws it.
-  ASSERT_EQ(RunCommand("pdftoppm -png -singlefile -r 72 " + Pdf() + " " + Pdf()).status, 0);
-  const XPicture page(Pdf() + ".png");  // A unit to the pixel
-  // poppler averages the pixels that it scales down, and truncates.
-  for (const int y : {101, 120, 138}) {
-    EXPECT_TRUE(IsNear(page.At(10, y), kRed, 1)) << y;
-    EXPECT_TRUE(IsNear(page.At(405, y), kRed, 1)) << y;
-    EXPECT_TRUE(IsNear(page.At(411, y), kBlue, 1)) << y;
-    EXPECT_TRUE(IsNear(page.At(805, y), kBlue, 1)) << y;
-  }
-  for (const auto& [x, y] : {std::pair(400, 98), {400, 142}, {5, 120}, {811, 120}}) {
-    EXPECT_EQ(page.At(x, y), kWhite) << x << "," << y;
+  // 30000 / 40000 of 2 rows is 1.5 of them.
+  EXPECT_EQ(Ask("pdfimages -list", "awk '$3 == \"image\" { print $4, $5 }'"), "30000 2\n");
+  for (const string renderer : {"pdftocairo -png", "pdftoppm -png"}) {
+    const string out = Pdf() + "." + renderer.substr(0, renderer.find(' '));
+    ASSERT_EQ(RunCommand(renderer + " -singlefile -r 72 " + Pdf() + " " + out).status, 0);
+    const XPicture page(out + ".png");  // A unit to the pixel
+    // poppler averages the pixels that it scales down, and truncates.
+    for (const int y : {101, 120, 138}) {
+      EXPECT_TRUE(IsNear(page.At(10, y), kRed, 1)) << renderer << " " << y;
+      EXPECT_TRUE(IsNear(page.At(405, y), kRed, 1)) << renderer << " " << y;
+      EXPECT_TRUE(IsNear(page.At(411, y), kBlue, 1)) << renderer << " " << y;
+      EXPECT_TRUE(IsNear(page.At(805, y), kBlue, 1)) << renderer << " " << y;
+    }
+    for (const auto& [x, y] : {std::pair(400, 98), {400, 142}, {5, 120}, {811, 120}}) {
+      EXPECT_EQ(page.At(x, y), kWhite) << renderer << " " << x << "," << y;
+    }
   }
 }
 
