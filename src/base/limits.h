@@ -44,7 +44,7 @@ inline constexpr int64_t kMaxImageBytes = 640 * kMiB;
 /// it smaller or to fit it into memory.
 inline constexpr int kMaxImageReduction = 8;
 /// The pixels of a PNG or TIFF image that are read to make a smaller one: a square of 16,384
-/// pixels, some seconds of work. A larger image must fit whole.
+/// pixels, which take some 3 s to read. A larger image must fit whole.
 inline constexpr int64_t kMaxReducedImagePixels = int64_t{1} << 28;
 
 /// What a decoder holds beside the image: the coefficients of a progressive JPEG, a strip or tile

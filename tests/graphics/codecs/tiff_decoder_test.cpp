@@ -121,6 +121,50 @@ TEST(TiffDecoder, ReadsEveryCompressionWhoseLibraryStaysWithinBounds) {
   }
 }
 
+// Reduced, a tiled image is read a row of tiles at a time; each pixel is the mean of four.
+TEST(TiffDecoder, ReducesATiledImageInItsPlaces) {
+  const auto sample = [](int x, int y, int k) {
+    return (x * x * 3 + y * y * 5 + x * y + k * 80) % 256;
+  };
+  const XScratchFolder folder;
+  const std::string path = folder / "tiled.tiff";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_TRUE(tiff);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 40);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 36);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  for (int top = 0; top < 36; top += 16) {
+    for (int left = 0; left < 40; left += 16) {
+      std::vector<uint8_t> tile(16 * 16 * 3);
+      for (int i = 0; i < 16 * 16 * 3; ++i) {
+        tile[i] = static_cast<uint8_t>(sample(left + i / 3 % 16, top + i / 48, i % 3));
+      }
+      ASSERT_GT(TIFFWriteTile(tiff, tile.data(), left, top, 0, 0), 0);
+    }
+  }
+  TIFFClose(tiff);
+  const std::string file = ReadFile(path);
+  const XPixmap reduced =
+      std::move(DecodeImageFor(AsBytes(file), {.maxBytes = 20 * 18 * 4})->pixmap);
+  ASSERT_EQ(reduced.Width(), 20);
+  ASSERT_EQ(reduced.Height(), 18);
+  EXPECT_TRUE(HasPixels(reduced, [&](int x, int y) {
+    XSamples pixel;
+    for (int k = 0; k < 3; ++k) {
+      const int sum = sample(2 * x, 2 * y, k) + sample(2 * x + 1, 2 * y, k) +
+                      sample(2 * x, 2 * y + 1, k) + sample(2 * x + 1, 2 * y + 1, k);
+      pixel.push_back((sum + 2) / 4);
+    }
+    pixel.push_back(255);
+    return pixel;
+  }));
+}
+
 /// Sets the little-endian CRC32 of `file[start, end)` at `end`.
 void SetCrc32(std::string& file, size_t start, size_t end) {
   const uint32_t crc = crc32_z(0, AsBytes(file).data() + start, end - start);
