@@ -40,13 +40,8 @@ int ChooseReduction(int64_t width, int64_t height, int pixelBytes, XResolution r
 
 namespace {
 
-/// The pixel of a side of `reduced` pixels that stands for pixel `index` of the side of `whole`:
-/// each stands for the same number of them, give or take one.
-int64_t ReducedIndex(int64_t index, int64_t whole, int64_t reduced) {
-  return index * reduced / whole;
-}
-
-/// The first pixel of the whole side for which pixel `index` of the reduced one stands.
+/// The first pixel of a side of `whole` pixels for which pixel `index` of a side of `reduced`
+/// stands. Each stands for the same number of them, give or take one.
 int64_t FirstWholeIndex(int64_t index, int64_t whole, int64_t reduced) {
   return (index * whole + reduced - 1) / reduced;
 }
@@ -68,15 +63,9 @@ XPixmapReducer::XPixmapReducer(const XColorSpace& space, int64_t width, int64_t 
                          whole.y * pixmap_.Height() / static_cast<double>(height)});
   if (reduction == 1) return;
   const size_t components = pixmap_.Components();
+  charge_.Grow(static_cast<int64_t>((width + 4 * pixmap_.Width()) * components));
   wholeRow_.resize(static_cast<size_t>(width) * components);
   sums_.resize(static_cast<size_t>(pixmap_.Width()) * components);
-  columnOf_.resize(width);
-  columnWidths_.resize(pixmap_.Width());
-  for (int x = 0; x < width_; ++x) {
-    const int64_t column = ReducedIndex(x, width_, pixmap_.Width());
-    columnOf_[x] = static_cast<uint32_t>(column * components);
-    ++columnWidths_[column];
-  }
 }
 
 uint8_t* XPixmapReducer::NextRow() {
@@ -84,26 +73,31 @@ uint8_t* XPixmapReducer::NextRow() {
 }
 
 void XPixmapReducer::AddRow() {
-  const int row = row_++;
+  ++row_;
   if (reduction_ == 1) return;
-  const size_t components = pixmap_.Components();
-  const uint8_t* pixel = wholeRow_.data();
-  for (const uint32_t column : columnOf_) {
-    for (size_t k = 0; k < components; ++k) sums_[column + k] += pixel[k];
-    pixel += components;
+  const int components = pixmap_.Components();
+  const int columns = pixmap_.Width();
+  const uint8_t* sample = wholeRow_.data();
+  uint32_t* sum = sums_.data();
+  for (int x = 0; x < columns; ++x, sum += components) {
+    const int64_t end = FirstWholeIndex(x + 1, width_, columns) * components;
+    while (sample < wholeRow_.data() + end) {
+      for (int k = 0; k < components; ++k) sum[k] += *sample++;
+    }
   }
-  const int64_t reducedRow = ReducedIndex(row, height_, pixmap_.Height());
-  if (row_ < height_ && ReducedIndex(row_, height_, pixmap_.Height()) == reducedRow) return;
+  const int rows = pixmap_.Height();
+  if (row_ != FirstWholeIndex(reducedRow_ + 1, height_, rows)) return;
 
-  const auto rows =
-      static_cast<uint32_t>(row_ - FirstWholeIndex(reducedRow, height_, pixmap_.Height()));
-  uint8_t* out = pixmap_.Row(static_cast<int>(reducedRow));
-  for (size_t x = 0; x < columnWidths_.size(); ++x) {
-    const uint32_t area = rows * columnWidths_[x];
-    for (size_t k = 0; k < components; ++k) {
-      uint32_t& sum = sums_[x * components + k];
-      out[x * components + k] = static_cast<uint8_t>((sum + area / 2) / area);
-      sum = 0;
+  const int64_t rowCount = row_ - FirstWholeIndex(reducedRow_, height_, rows);
+  uint8_t* out = pixmap_.Row(reducedRow_++);
+  sum = sums_.data();
+  for (int x = 0; x < columns; ++x) {
+    const int64_t columnCount =
+        FirstWholeIndex(x + 1, width_, columns) - FirstWholeIndex(x, width_, columns);
+    const auto area = static_cast<uint32_t>(rowCount * columnCount);
+    for (int k = 0; k < components; ++k, ++sum) {
+      *out++ = static_cast<uint8_t>((*sum + area / 2) / area);
+      *sum = 0;
     }
   }
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/memory_budget.h"
 #include "graphics/codecs/decode_image.h"
 #include "graphics/pixmap.h"
 
@@ -49,14 +51,13 @@ class XPixmapReducer {
  private:
   XPixmap pixmap_;
   int width_, height_, reduction_;
+  /// The next rows of the whole image and of the result.
   int row_ = 0;
+  int reducedRow_ = 0;
   std::vector<uint8_t> wholeRow_;
   /// The sums of the samples of the row of boxes under way.
   std::vector<uint32_t> sums_;
-  /// For each column of the whole image, where its box's sums begin.
-  std::vector<uint32_t> columnOf_;
-  /// For each column of the result, how many of the whole image it stands for.
-  std::vector<uint32_t> columnWidths_;
+  XMemoryCharge charge_;
 };
 
 }  // namespace inkvale
