@@ -106,8 +106,8 @@ TEST(LargeImages, APngOrTiffOf144MegapixelsIsInEveryOutput) {
   }
 }
 
-// A photograph of 56 megapixels takes 224 MB with cairo's copy, and stays whole; one of 144 does
-// not fit beside its copy, and comes at half its size.
+// A photograph of 56 megapixels takes 224 MB, and cairo 168 MB more as it writes it: it stays
+// whole. One of 144 megapixels would take 1 GB so, and comes at half its size.
 TEST(LargeImages, APdfHoldsAnImageWholeWhileTheCallsMemoryAllows) {
   const struct {
     int width, height;
