@@ -129,8 +129,8 @@ TEST(LargeImages, ExtractionWritesAnImageWholeOrReportsThatItCannot) {
     std::vector<string> outputs;
   } cases[] = {
       {12000, 0, {"doc_Page_1_1.jpg", "doc_Page_2_1.jpg"}},
-      // 1.6 GB, far beyond the call's memory.
-      {20000, XErrPixmapAlloc, {"doc_Page_2_1.jpg"}},
+      // 676 MB, beyond what one image may take.
+      {13000, XErrPixmapAlloc, {"doc_Page_2_1.jpg"}},
   };
   for (const auto& c : cases) {
     const string size = std::to_string(c.side) + "," + std::to_string(c.side);
