@@ -14,8 +14,8 @@ namespace inkvale {
 /// size on the page. Throws XErrJpegDecode, XErrJpegComponents or XErrJpegPixels.
 XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request = {});
 
-/// Gives DeviceGray or DeviceRGB, smaller as `request` allows unless it is interlaced. Throws the
-/// codes from XErrPngHeader to XErrPngDecode.
+/// Gives DeviceGray or DeviceRGB, smaller as `request` allows. Throws the codes from XErrPngHeader
+/// to XErrPngDecode.
 XDecodedImage DecodePngImage(XByteView bytes, const XImageRequest& request = {});
 
 /// Gives the first image of the file, in DeviceRGB, smaller as `request` allows.

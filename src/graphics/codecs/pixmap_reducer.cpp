@@ -46,10 +46,30 @@ int64_t FirstWholeIndex(int64_t index, int64_t whole, int64_t reduced) {
   return (index * whole + reduced - 1) / reduced;
 }
 
+/// How many pixels of the whole side pixel `index` of the reduced one stands for.
+int64_t BoxLength(int64_t index, int64_t whole, int64_t reduced) {
+  return FirstWholeIndex(index + 1, whole, reduced) - FirstWholeIndex(index, whole, reduced);
+}
+
+/// Writes row `y` of `pixmap` as the means of `sums` over the boxes of a whole image of `width` by
+/// `height`.
+template <class Sum>
+void WriteMeans(XPixmap& pixmap, int y, int64_t width, int64_t height, const Sum* sums) {
+  const int64_t rows = BoxLength(y, height, pixmap.Height());
+  uint8_t* out = pixmap.Row(y);
+  for (int x = 0; x < pixmap.Width(); ++x) {
+    const auto area = static_cast<uint32_t>(rows * BoxLength(x, width, pixmap.Width()));
+    for (int k = 0; k < pixmap.Components(); ++k) {
+      *out++ = static_cast<uint8_t>((*sums++ + area / 2) / area);
+    }
+  }
+}
+
 }  // namespace
 
 XPixmapReducer::XPixmapReducer(const XColorSpace& space, int64_t width, int64_t height,
-                               XResolution resolution, int reduction, XErrorCode error)
+                               XResolution resolution, int reduction, XErrorCode error,
+                               bool isScattered)
     : pixmap_(NewImagePixmap(space, ReducedLength(width, reduction),
                              ReducedLength(height, reduction), error)),
       // The reduced image fits kMaxImageBytes, so the sides of the whole one fit an int.
@@ -63,9 +83,32 @@ XPixmapReducer::XPixmapReducer(const XColorSpace& space, int64_t width, int64_t 
                          whole.y * pixmap_.Height() / static_cast<double>(height)});
   if (reduction == 1) return;
   const size_t components = pixmap_.Components();
+  if (isScattered) {
+    charge_.Grow(static_cast<int64_t>(pixmap_.Samples().size() * sizeof(uint16_t)));
+    boxes_.resize(pixmap_.Samples().size());
+    return;
+  }
   charge_.Grow(static_cast<int64_t>((width + 4 * pixmap_.Width()) * components));
   wholeRow_.resize(static_cast<size_t>(width) * components);
   sums_.resize(static_cast<size_t>(pixmap_.Width()) * components);
+}
+
+void XPixmapReducer::AddPixels(int y, int x, int step, const uint8_t* pixels, int count) {
+  const int components = pixmap_.Components();
+  const int64_t boxRow = int64_t{y} * pixmap_.Height() / height_;
+  uint16_t* const row = boxes_.data() + boxRow * pixmap_.Width() * components;
+  for (int64_t column = x; count > 0; --count, column += step) {
+    uint16_t* const sum = row + column * pixmap_.Width() / width_ * components;
+    for (int k = 0; k < components; ++k) sum[k] = static_cast<uint16_t>(sum[k] + *pixels++);
+  }
+}
+
+XPixmap XPixmapReducer::Finish() && {
+  const size_t rowSize = static_cast<size_t>(pixmap_.Width()) * pixmap_.Components();
+  for (int y = 0; !boxes_.empty() && y < pixmap_.Height(); ++y) {
+    WriteMeans(pixmap_, y, width_, height_, boxes_.data() + y * rowSize);
+  }
+  return std::move(pixmap_);
 }
 
 uint8_t* XPixmapReducer::NextRow() {
@@ -85,21 +128,9 @@ void XPixmapReducer::AddRow() {
       for (int k = 0; k < components; ++k) sum[k] += *sample++;
     }
   }
-  const int rows = pixmap_.Height();
-  if (row_ != FirstWholeIndex(reducedRow_ + 1, height_, rows)) return;
-
-  const int64_t rowCount = row_ - FirstWholeIndex(reducedRow_, height_, rows);
-  uint8_t* out = pixmap_.Row(reducedRow_++);
-  sum = sums_.data();
-  for (int x = 0; x < columns; ++x) {
-    const int64_t columnCount =
-        FirstWholeIndex(x + 1, width_, columns) - FirstWholeIndex(x, width_, columns);
-    const auto area = static_cast<uint32_t>(rowCount * columnCount);
-    for (int k = 0; k < components; ++k, ++sum) {
-      *out++ = static_cast<uint8_t>((*sum + area / 2) / area);
-      *sum = 0;
-    }
-  }
+  if (row_ != FirstWholeIndex(reducedRow_ + 1, height_, pixmap_.Height())) return;
+  WriteMeans(pixmap_, reducedRow_++, width_, height_, sums_.data());
+  std::fill(sums_.begin(), sums_.end(), 0);
 }
 
 }  // namespace inkvale

@@ -91,7 +91,8 @@ std::span<const XPass> PassesOf(const XPngInfo& info) {
   return kWhole;
 }
 
-/// The image, or its reduction; an interlaced one comes whole, for its rows come in seven passes.
+/// The image, or its reduction. The rows of an interlaced image come in seven passes, so that its
+/// boxes all fill at once.
 XPixmapReducer NewPngPixmap(const XPngInfo& info, const XImageRequest& request) {
   // XPngDecoder holds four rows, none of more than eight bytes a pixel.
   if (int64_t{info.width} * 4 * 8 > kMaxDecoderWorkBytes) throw XErrPngDecode;
@@ -105,11 +106,13 @@ XPixmapReducer NewPngPixmap(const XPngInfo& info, const XImageRequest& request) 
 
   const XColorSpace& space = info.indexed || info.channels >= 3 ? GetDeviceRgb() : GetDeviceGray();
   const int64_t pixels = int64_t{info.width} * info.height;
-  const int maxReduction =
-      info.interlaced || pixels > kMaxReducedImagePixels ? 1 : kMaxImageReduction;
-  const int reduction = ChooseReduction(info.width, info.height, space.ComponentCount() + 1,
-                                        info.resolution, request, maxReduction);
-  return {space, info.width, info.height, info.resolution, reduction, XErrPngDecode};
+  const int maxReduction = pixels > kMaxReducedImagePixels ? 1 : kMaxImageReduction;
+  // The sums of an interlaced image's boxes take two bytes a sample beside the result.
+  const int pixelBytes = (space.ComponentCount() + 1) * (info.interlaced ? 3 : 1);
+  const int reduction =
+      ChooseReduction(info.width, info.height, pixelBytes, info.resolution, request, maxReduction);
+  return {space,     info.width,    info.height,    info.resolution,
+          reduction, XErrPngDecode, info.interlaced};
 }
 
 /// Copies `count` pixels of `Colors` straight colours and an alpha.
@@ -162,13 +165,18 @@ class XPngDecoder {
     // Each stored row begins with the number of its filter.
     XBytes row(1 + info_.RowBytes(static_cast<int64_t>(columns)));
     XBytes above(row.size());
-    XBytes spread(pass.columnStep > 1 ? columns * components : 0);
+    const bool isScattered = info_.interlaced && reducer_.Reduction() > 1;
+    XBytes spread(pass.columnStep > 1 || isScattered ? columns * components : 0);
     for (int y = pass.firstRow; y < info_.height; y += pass.rowStep) {
       data_.Read(row);
       UnfilterPngRow(row[0], std::span(row).subspan(1), &above[1], pixelBytes);
       if (!info_.interlaced) {
         ExpandRow(&row[1], columns, reducer_.NextRow());
         reducer_.AddRow();
+      } else if (isScattered) {
+        ExpandRow(&row[1], columns, spread.data());
+        reducer_.AddPixels(y, pass.firstColumn, pass.columnStep, spread.data(),
+                           static_cast<int>(columns));
       } else if (spread.empty()) {
         ExpandRow(&row[1], columns, pixmap.Row(y));
       } else {

@@ -1,10 +1,14 @@
 #include "graphics/codecs/decode_image.h"
 
+#include <png.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/memory_budget.h"
 #include "graphics/codecs/write_image.h"
@@ -128,15 +132,6 @@ TEST(DecodeImage, DecodesSmallerOnlyWhereTheDeviceShowsItSmallerOrMemoryRequires
   }
 }
 
-// An interlaced PNG comes whole, for its rows come in seven passes.
-TEST(DecodeImage, DecodesAnInterlacedPngWhole) {
-  const std::string file = ReadImageFixture("indexed-interlaced.png");
-  const XDecodedImage image = DecodeImageFor(AsBytes(file), {.scale = {0.25, 0.25}}).value();
-  EXPECT_EQ(image.pixmap.Width(), 16);
-  EXPECT_FALSE(image.isReduced);
-  EXPECT_TRUE(HasPixels(image.pixmap, RgbPattern));
-}
-
 // Each pixel of a smaller PNG or TIFF is the mean of those it stands for, in every component.
 TEST(DecodeImage, AveragesThePixelsOfAReducedPngOrTiff) {
   const auto sample = [](int x, int y, int k) {
@@ -158,6 +153,69 @@ TEST(DecodeImage, AveragesThePixelsOfAReducedPngOrTiff) {
       return pixel;
     })) << format;
   }
+}
+
+/// An RGB PNG of `width` by `height`, its samples from `sample(x, y, k)`, written by libpng.
+std::string LibpngRgb(int width, int height, const std::function<int(int, int, int)>& sample,
+                      bool isInterlaced) {
+  std::string file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const auto append = [](png_structp writer, png_bytep data, size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(writer))->append(reinterpret_cast<char*>(data), size);
+  };
+  png_set_write_fn(png, &file, append, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
+               isInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(3 * width));
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < height; ++y) {
+    for (int i = 0; i < 3 * width; ++i) rows[y][i] = static_cast<png_byte>(sample(i / 3, y, i % 3));
+    pointers.push_back(rows[y].data());
+  }
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+// The seven passes of an interlaced PNG fill all boxes at once, whose sums take two bytes a sample
+// beside the result.
+TEST(DecodeImage, AveragesAnInterlacedPngAsItsPassesComeIn) {
+  const auto sample = [](int x, int y, int k) {
+    return (x * x * 31 + y * y * 17 + x * y * 7 + k * 53) % 256;
+  };
+  const std::string file = LibpngRgb(40, 24, sample, true);
+  ASSERT_EQ(Decode(file).Width(), 40);
+  constexpr int64_t kQuarterBytes = 10 * 6 * 4 * 3;
+  const std::pair<int64_t, int> cases[] = {{kQuarterBytes, 10}, {kQuarterBytes - 1, 5}};
+  for (const auto& [maxBytes, width] : cases) {
+    const XPixmap reduced =
+        std::move(DecodeImageFor(AsBytes(file), {.maxBytes = maxBytes})->pixmap);
+    ASSERT_EQ(reduced.Width(), width);
+    const int side = 40 / width;
+    EXPECT_TRUE(HasPixels(reduced, [&](int x, int y) {
+      XSamples pixel;
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0, area = 0;
+        for (int v = side * y; v < std::min(side * (y + 1), 24); ++v, area += side) {
+          for (int u = side * x; u < side * (x + 1); ++u) sum += sample(u, v, k);
+        }
+        pixel.push_back((sum + area / 2) / area);
+      }
+      pixel.push_back(255);
+      return pixel;
+    })) << width;
+  }
+  // Where the sides do not divide, its boxes are those of the same image written row by row.
+  const XImageRequest quarter{.scale = {0.25, 0.25}};
+  const XPixmap interlaced =
+      std::move(DecodeImageFor(AsBytes(LibpngRgb(41, 27, sample, true)), quarter)->pixmap);
+  const XPixmap rowByRow =
+      std::move(DecodeImageFor(AsBytes(LibpngRgb(41, 27, sample, false)), quarter)->pixmap);
+  ASSERT_EQ(interlaced.Width(), 11);
+  EXPECT_EQ(SamplesOf(interlaced), SamplesOf(rowByRow));
 }
 
 TEST(DecodeImage, RefusesWhatIsNoImage) {
