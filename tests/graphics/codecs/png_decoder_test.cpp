@@ -53,6 +53,26 @@ TEST(PngDecoder, AgreesWithLibpngOnTheConformanceImages) {
   }
 }
 
+// Interlaced or not, an image of each kind has the same pixels at a quarter of its size.
+TEST(PngDecoder, ReducesEachKindOfInterlacedImageAsItsRowByRowTwin) {
+  const auto folder = FindTestData("images/pngsuite");
+  if (!folder) GTEST_SKIP() << "needs images/pngsuite under INKVALE_TEST_DATA";
+  const XImageRequest quarter{.scale = {0.25, 0.25}};
+  int pairs = 0;
+  for (const std::string& name : ListFolder(*folder)) {
+    if (!name.starts_with("basi")) continue;
+    SCOPED_TRACE(name);
+    const auto reduced = [&](const std::string& file) {
+      return SamplesOf(DecodeImageFor(AsBytes(ReadFile(*folder / file)), quarter)->pixmap);
+    };
+    const XSamples interlaced = reduced(name);
+    EXPECT_EQ(interlaced.size(), 8 * 8 * (name[4] == '0' || name[4] == '4' ? 2 : 4));
+    EXPECT_EQ(interlaced, reduced("basn" + name.substr(4)));
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 0);
+}
+
 TEST(PngDecoder, ExpandsSamplesAndToleratesOddData) {
   std::string byteByByte;
   for (const char byte : Deflate("\0\7\7\7\7\7\7\0\7\7\7\7\7\7"s)) {
