@@ -99,14 +99,17 @@ bool HasBoundedDictionaries(TIFF* tiff, XByteView file) {
   return true;
 }
 
+/// The unpacked bytes of one strip or tile, which libtiff holds whole.
+uint64_t PieceBytes(TIFF* tiff) {
+  return TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+}
+
 /// Whether reading all strips or tiles is a job in proportion to the image that they make. They
 /// can reach far beyond it, and any number of them can name the same stretch of the file.
 bool IsProportionate(TIFF* tiff, uint64_t imageBytes, uint64_t fileBytes) {
   const uint64_t budget = imageBytes * kMaxTiffOverheadRatio + kMaxTiffOverheadSlack;
-  const bool tiled = TIFFIsTiled(tiff);
-  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  const uint64_t pieceBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
-  if (pieces == 0 || pieceBytes > budget / pieces) return false;
+  const uint32_t pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  if (pieces == 0 || PieceBytes(tiff) > budget / pieces) return false;
 
   uint64_t packedBytes = 0;
   for (uint32_t i = 0; i < pieces; ++i) {
@@ -191,6 +194,8 @@ std::optional<XDecodedImage> DecodeTiffImage(XByteView bytes, const XImageReques
                          ChooseReduction(width, height, 4, resolution, request, maxReduction),
                          XErrPixmapAlloc);
   if (!IsProportionate(tiff.get(), pixelCount * 4, bytes.size())) throw XErrPixmapAlloc;
+  // libtiff would refuse to unpack it, as a large image in a single strip.
+  if (PieceBytes(tiff.get()) > static_cast<uint64_t>(kMaxDecoderWorkBytes)) throw XErrPixmapAlloc;
   const bool lzma = GetTag<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION) == COMPRESSION_LZMA;
   if (lzma && !HasBoundedDictionaries(tiff.get(), bytes)) return std::nullopt;
 

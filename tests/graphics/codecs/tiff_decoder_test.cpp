@@ -73,6 +73,11 @@ TEST(TiffDecoder, RefusesWhatItCannotAfford) {
       {{TIFFTAG_IMAGEWIDTH, 20000}, {TIFFTAG_IMAGELENGTH, 20000}},
       {{TIFFTAG_TILEWIDTH, 16384}, {TIFFTAG_TILELENGTH, 16384}},
       {{TIFFTAG_IMAGEWIDTH, 4000}, {TIFFTAG_SAMPLESPERPIXEL, 60000}},
+      // 12,000 pixels square fit when reduced, but not their one strip of 432 MB.
+      {{TIFFTAG_IMAGEWIDTH, 12000},
+       {TIFFTAG_IMAGELENGTH, 12000},
+       {TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB},
+       {TIFFTAG_SAMPLESPERPIXEL, 3}},
   };
   for (XTags tags : tooCostly) {
     tags[TIFFTAG_COMPRESSION] = COMPRESSION_PACKBITS;
