@@ -134,7 +134,8 @@ inline constexpr int64_t kMaxPageWork = 256 * kMiB;
 
 /// Images and fonts of one page that are read and then prove unreadable. Each may cost as much as
 /// a decoder's bound, and has no size to charge as work; after these, a page loads none that it
-/// has not loaded yet. A part that is missing costs nothing, and does not count.
+/// has not loaded yet. A part that is missing costs nothing, and does not count; nor does a JPEG XR
+/// image that page images leave out without decoding it.
 inline constexpr int kMaxFailedLoadsPerPage = 16;
 
 /// Pages of one call that fail. A page fails only on damage or at a bound meant for hostile input,

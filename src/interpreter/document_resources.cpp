@@ -41,13 +41,16 @@ bool IsObfuscatedFont(std::string_view partName) {
 
 /// Runs `load`, which gives a pointer; a failure gives null. A part that was there and proved
 /// unreadable is counted in `failures`; one left out for want of memory goes to `errors`, for the
-/// call then has lost content.
+/// call then has lost content. A part that is missing, or a format that is refused before it is
+/// decoded, costs nothing and does not count.
 template <class Load>
 auto TryLoading(int& failures, XFirstError& errors, Load load) {
   decltype(load()) loaded;
   const std::optional<XErrorCode> code = CatchError([&] { loaded = load(); });
   if (code == XErrPixmapAlloc) errors.Note(*code);
-  if (!loaded && code != XErrPartMissing && code != XErrPartPiecesMissing) ++failures;
+  const bool costsNothing = code && (*code == XErrPartMissing || *code == XErrPartPiecesMissing ||
+                                     *code == XErrImageFormatUnsupported);
+  if (!loaded && !costsNothing) ++failures;
   return loaded;
 }
 

@@ -122,6 +122,22 @@ TEST(PageImage, DropsAMaskThatItCannotPaint) {
   }
 }
 
+TEST(PageImage, LeavesOutJpegXrImagesWithoutGivingUpOnThoseAfterThem) {
+  // Refusing JPEG XR costs nothing, so it does not count against the parts that prove unreadable.
+  const std::string images = Series(20, [](int i) {
+    return FilledWith(ImageBrush("ImageSource='/" + std::to_string(i) + ".jxr'"));
+  });
+  XTestPackage package = PackageOf(images + FilledWith(ImageBrush(), "M0,0 H50 V100 H0 Z") +
+                                   Glyphs("I", 60, 50, "FontRenderingEmSize='100'"));
+  for (int i = 0; i < 20; ++i) {
+    package.AddPart(std::to_string(i) + ".jxr", ReadImageFixture("rgba.jxr"));
+  }
+  const XPicture page = Rasterize(package);
+  // The standard image's top left quarter is red, and the letter I a bar from 0.1 to 0.2 ems.
+  EXPECT_EQ(page.At(10, 10), kRed);
+  EXPECT_EQ(page.At(75, 40), kBlack);
+}
+
 }  // namespace
 
 void PrintTo(const XScene& scene, std::ostream* out) { *out << scene.name; }
