@@ -80,8 +80,25 @@ inline constexpr size_t kMaxPathPoints = 4'000'000;
 /// A side of a glyph bitmap, in pixels. A larger glyph is filled as a path, and so is clipped.
 inline constexpr int kMaxGlyphBitmapSide = 2048;
 
-/// The cached glyph bitmaps of one font.
+/// The cached glyph bitmaps of one font, each charged to the call's memory with its record.
 inline constexpr int64_t kMaxGlyphCacheBytes = kMiB;
+
+/// What FreeType's open face holds beside the file, charged for each font while it is open. The
+/// allocator's statistics gave 3 to 7 KiB for a TrueType face whatever its size, 27 KiB and 15
+/// bytes a glyph for a CFF one, and 1.3 times the file for a Type 1 face, which is decrypted into
+/// a copy. Our own tables of advances, point counts and boxes are charged as they are.
+inline constexpr int64_t kOpenFaceBytes = 64 * 1024;
+inline constexpr int64_t kCffFaceBytesPerGlyph = 16;
+inline constexpr int64_t kCopiedFaceRatio = 2;
+
+/// FreeType's glyph slot keeps room for the largest outline that it has loaded for as long as the
+/// face is open, charged to the font as it grows: the allocator's statistics gave 48 bytes a point
+/// for TrueType, 70 for Type 1 and 98 for CFF. A simple glyph of a few hundred bytes can have
+/// 65,535 points.
+inline constexpr int64_t kGlyphLoaderBytesPerPoint = 128;
+/// The slot keeps its last bitmap too, until the next glyph is loaded: one larger than those that
+/// the glyph cache keeps is let go at once.
+inline constexpr int64_t kMaxKeptGlyphBitmapBytes = 64 * 1024;
 
 // --- The raster renderer
 
@@ -155,7 +172,8 @@ inline constexpr int kMaxDictionaryChain = 64;
 /// Decoded images kept for further use; beyond this they are decoded again.
 inline constexpr int64_t kMaxCachedImageBytes = 192 * kMiB;
 
-/// The fonts of one document, which stay open for the whole call.
+/// The fonts of one document, which stay open for the whole call: their files and what each font
+/// holds beside its file. A font past it is left out, with -122, and the fonts already open stay.
 inline constexpr int64_t kMaxFontBytes = 512 * kMiB;
 
 /// Colour profiles kept open; beyond this they are opened again.

@@ -16,9 +16,6 @@
 namespace inkvale {
 namespace {
 
-/// Roughly what an open face and its tables take, beside the file.
-constexpr size_t kOpenFontBytes = 64 * size_t{1024};
-
 /// Undoes the font obfuscation of ECMA-388: the first 32 bytes are masked with the GUID that is the
 /// file's name, back to front.
 void DeobfuscateFont(std::string_view partName, XBytes& font) {
@@ -89,13 +86,11 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XFir
     lastFont_ = {std::string(uri), style, found->second.get()};
     return found->second.get();
   }
-  if (fontBytes_ > kMaxFontBytes) throw XErrPixmapAlloc;
   // Not remembered: a later page may try it.
   if (failedLoads_ >= kMaxFailedLoadsPerPage) return nullptr;
+  // A font left out for want of memory is remembered as null, as one that cannot be read is.
   std::unique_ptr<XFont>& font = fonts_[std::move(key)];
   font = TryLoading(failedLoads_, errors, [&] { return LoadFont(name, faceIndex, style); });
-  // The font is held already; past the call's budget, the call ends here and not in TryLoading.
-  fontCharge_.Grow(static_cast<int64_t>(fontBytes_) - fontCharge_.Bytes());
   lastFont_ = {std::string(uri), style, font.get()};
   return font.get();
 }
@@ -106,8 +101,14 @@ std::unique_ptr<XFont> XDocumentResources::LoadFont(std::string_view name, int f
   if (!file) return nullptr;
   if (!freeType_) freeType_ = std::make_shared<XFreeTypeLibrary>();
   auto font = std::make_unique<XFont>(XFreeTypeFace(freeType_, std::move(file), faceIndex), style);
-  fontBytes_ += kOpenFontBytes;
+  // The font has charged the call's memory for what it holds; its file is charged below.
+  CheckFontBytes(font->HeldBytes());
+  fontBytes_ += font->HeldBytes();
   return font;
+}
+
+void XDocumentResources::CheckFontBytes(int64_t bytes) const {
+  if (fontBytes_ + bytes > kMaxFontBytes) throw XErrPixmapAlloc;
 }
 
 std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view name) {
@@ -115,7 +116,10 @@ std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view 
   if (isNew) {
     XBytes file = document_.Archive().ReadPart(name);
     if (IsObfuscatedFont(name)) DeobfuscateFont(name, file);
-    fontBytes_ += file.size();
+    const auto bytes = static_cast<int64_t>(file.size());
+    CheckFontBytes(bytes);
+    fileCharge_.Grow(bytes);
+    fontBytes_ += bytes;
     entry->second = std::make_shared<const XBytes>(std::move(file));
   }
   return entry->second;

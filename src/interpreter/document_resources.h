@@ -1,6 +1,7 @@
 // The fonts, images and colour profiles that pages name, loaded once and shared between them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,8 @@ class XDocumentResources {
 
   /// `uri` may end in "#" and the index of a face. Null when the font cannot be read, or when the
   /// page has spent its allowance for failed loads; otherwise valid as long as this object. A font
-  /// left out for want of memory notes XErrPixmapAlloc in `errors`.
+  /// left out for want of memory, past kMaxFontBytes or the call's budget, notes XErrPixmapAlloc in
+  /// `errors` and costs only the runs that use it.
   XFont* FindFont(std::string_view uri, XFontStyle style, XFirstError& errors);
 
   /// A DeviceGray or DeviceRGB image, DeviceBGR where the request asks for it, or null when it
@@ -52,6 +54,8 @@ class XDocumentResources {
  private:
   std::unique_ptr<XFont> LoadFont(std::string_view name, int faceIndex, XFontStyle style);
   std::shared_ptr<const XBytes> ReadFontFile(std::string_view name);
+  /// Throws XErrPixmapAlloc when the fonts would hold more than kMaxFontBytes with `bytes` more.
+  void CheckFontBytes(int64_t bytes) const;
 
   XDocumentContext& document_;
   std::shared_ptr<const XFreeTypeLibrary> freeType_;
@@ -66,9 +70,10 @@ class XDocumentResources {
     XFont* font;
   };
   std::optional<LastFont> lastFont_;
-  size_t fontBytes_ = 0;
-  /// The same bytes, drawn from the call's budget.
-  XMemoryCharge fontCharge_;
+  /// The font files and what each font holds, for kMaxFontBytes.
+  int64_t fontBytes_ = 0;
+  /// The font files, drawn from the call's budget; each font charges what it holds itself.
+  XMemoryCharge fileCharge_;
   XPageCache<std::shared_ptr<const XImage>> images_;
   std::unordered_map<std::string, XICCBasedColorspace> profiles_;
   /// Images and fonts of this page that were read and proved unreadable: kMaxFailedLoadsPerPage.

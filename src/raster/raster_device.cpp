@@ -81,6 +81,7 @@ void XMDrawingContext::DrawText(const XText& text, const XMatrix& ctm, XPixmap& 
   const XIntRect scissor = Top().scissor;
   if (!scissor.HasPixels()) return;
   XMatrix matrix = ConcatMatrix(text.GetMatrix(), ctm);
+  std::optional<XPixmap> uncached;
   for (const XTextItem& item : text.items) {
     if (!text.font->HasGlyph(item.glyphId)) continue;
     const XPoint origin = TransformPoint(ctm, item.origin);
@@ -88,7 +89,7 @@ void XMDrawingContext::DrawText(const XText& text, const XMatrix& ctm, XPixmap& 
     const int y = FloorToInt(origin.y, INT_MAX);
     matrix.e = QuantizeOffset(origin.x - x);
     matrix.f = QuantizeOffset(origin.y - y);
-    if (const XPixmap* glyph = text.font->RenderGlyphCached(item.glyphId, matrix)) {
+    if (const XPixmap* glyph = text.font->RenderGlyphCached(item.glyphId, matrix, uncached)) {
       budget_.Spend(paint_cost::kGlyphPixel * glyph->Width() * glyph->Height());
       DrawGlyph(destination, scissor, *glyph, x, y, color);
       continue;

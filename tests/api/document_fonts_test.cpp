@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/package_builder.h"
 #include "support/picture.h"
 
 namespace inkvale::test {
@@ -18,13 +19,6 @@ using std::string;
 
 /// The standard font's glyph of the letter I, as its own cmap gives it.
 constexpr int kGlyphOfI = 44;
-
-string BigEndian(uint32_t value, int count) {
-  string bytes;
-  for (int shift = 8 * (count - 1); shift >= 0; shift -= 8)
-    bytes += static_cast<char>(value >> shift);
-  return bytes;
-}
 
 uint32_t ReadBigEndian(std::string_view bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -110,6 +104,28 @@ TEST(DocumentFonts, FindASymbolFontsCharactersInThePrivateUseArea) {
   ASSERT_TRUE(HasInk(expected));
   EXPECT_TRUE(Rasterize(package).pixels == expected.pixels);
   EXPECT_EQ(ExtractText(package), "AB\r\n");
+}
+
+TEST(DocumentFonts, PastTheirMemoryCostOnlyTheirOwnRuns) {
+  // 300 faces that each claim 65,535 glyphs would hold more than the fonts may. Those left out
+  // draw nothing; the font opened before them still draws, and so does the rest of the page.
+  const string claims = Series(300, [](int i) {
+    return "<Glyphs FontUri='/Claims.ttc#" + std::to_string(i) +
+           "' FontRenderingEmSize='10' OriginX='10' OriginY='90' Indices='1' Fill='#000000'/>";
+  });
+  const XTestPackage package = PackageOf(Glyphs("J", 10, 20) + claims +
+                                         "<Path Data='M50,50 h40 v40 h-40 z' Fill='#FF0000'/>" +
+                                         Glyphs("I", 10, 90, "FontRenderingEmSize='100'"))
+                                   .AddPart("Claims.ttc", MakeTrueType(65535, 128, 300));
+  XConversion conversion(package);
+  EXPECT_EQ(conversion.Run(XModeTextUtf8), XErrPixmapAlloc);
+  EXPECT_TRUE(conversion.Text().starts_with("J")) << conversion.Text();
+  EXPECT_TRUE(conversion.Text().ends_with("I\r\n")) << conversion.Text();
+  EXPECT_EQ(conversion.Run(XModePageImages), XErrPixmapAlloc);
+  const XPicture page(conversion.PageImage());
+  EXPECT_EQ(page.At(70, 70), kRed);
+  // The letter I is a bar from 0.1 to 0.2 ems.
+  EXPECT_EQ(page.At(25, 60), kBlack);
 }
 
 }  // namespace

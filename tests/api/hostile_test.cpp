@@ -159,6 +159,18 @@ XTestPackage Outline(const std::function<int(int)>& level) {
   }));
 }
 
+/// A page that draws glyph 1 of each of `faces` faces of the collection `font`, in each of the four
+/// simulations, at `emSize`, with further `attributes`.
+XInput FacesInEachStyle(int faces, const string& font, int emSize, const string& attributes = "") {
+  const string styles[] = {"None", "BoldSimulation", "ItalicSimulation", "BoldItalicSimulation"};
+  XTestPackage package = Letter(Series(4 * faces, [&](int i) {
+    return "<Glyphs FontUri='/Faces.ttc#" + to_string(i / 4) + "' StyleSimulations='" +
+           styles[i % 4] + "' FontRenderingEmSize='" + to_string(emSize) +
+           "' OriginX='10' OriginY='1000' Indices='1' Fill='#000000' " + attributes + "/>";
+  }));
+  return {std::move(package.AddPart("Faces.ttc", font)), {.deflate = true}};
+}
+
 const XAttack kAttacks[] = {
     {"DeepElements", [] { return Letter(Nested("<Canvas>", kDot, "</Canvas>", 200'000)); },
      XErrXmlSyntax},
@@ -253,6 +265,21 @@ const XAttack kAttacks[] = {
                      "1'/>")
            .AddPart("p", "no profile");
      }},
+    // Each of 480 fonts charges the tables that its claim of 65,535 glyphs makes; those past the
+    // fonts' share of the call's memory are left out, and the rest of the page is drawn.
+    {"FontsClaimingEveryGlyph",
+     [] { return FacesInEachStyle(120, MakeTrueType(65535, 128, 120), 10); }, XErrPixmapAlloc},
+    // Glyphs of 2,000 pixels square from 400 fonts: none keeps its bitmap once it is drawn.
+    {"GiantGlyphsOfManyFonts",
+     [] { return FacesInEachStyle(100, MakeTrueType(2, 2048, 100), 250); }},
+    // Glyphs of 32,000 points, for each of which FreeType keeps room in each of 800 fonts. Each is
+    // a link, and so measured in every mode.
+    {"GlyphsOfManyPointsInManyFonts",
+     [] {
+       return FacesInEachStyle(200, MakeTrueType(2, 128, 200, 32'000), 10,
+                               "FixedPage.NavigateUri='http://example.com/'");
+     },
+     XErrPixmapAlloc},
     {"LongNames",
      [] {
        const string name = Repeat("n", 10'000);

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "graphics/codecs/decode_image.h"
 #include "support/files.h"
+#include "support/package_builder.h"
 
 namespace inkvale::test {
 
@@ -58,12 +59,6 @@ inline int DecodeError(std::string_view bytes) {
   // A copy of the exact size, so that the sanitizer sees any read beyond it.
   const XBytes copy(bytes.begin(), bytes.end());
   return CatchError([&] { DecodeImage(copy); }).value_or(XErrorCode{});
-}
-
-inline std::string BigEndian(uint32_t value, int size = 4) {
-  std::string bytes;
-  while (size-- > 0) bytes += static_cast<char>(value >> 8 * size);
-  return bytes;
 }
 
 }  // namespace inkvale::test

@@ -75,6 +75,54 @@ std::string LittleEndian(uint64_t value, int count) {
   return bytes;
 }
 
+std::string BigEndian(uint32_t value, int count) {
+  std::string bytes;
+  while (count-- > 0) bytes += static_cast<char>(value >> 8 * count);
+  return bytes;
+}
+
+std::string MakeTrueType(int glyphCount, int side, int faces, int points) {
+  const auto u16 = [](uint32_t value) { return BigEndian(value, 2); };
+  const auto u32 = [](size_t value) { return BigEndian(static_cast<uint32_t>(value)); };
+  // One contour: the square's corners, each coordinate a 16-bit delta, then points that stay at
+  // its last corner, whose flags say so and repeat up to 255 times.
+  std::string flags(4, '\1');
+  for (int left = points - 4; left > 0; left -= 256) {
+    flags += left == 1 ? std::string{'\x31'}
+                       : std::string{'\x39', static_cast<char>(std::min(left, 256) - 1)};
+  }
+  const std::string square = u16(1) + u16(0) + u16(0) + u16(side) + u16(side) + u16(points - 1) +
+                             u16(0) + flags + u16(0) + u16(side) + u16(0) + u16(-side & 0xFFFF) +
+                             u16(0) + u16(0) + u16(side) + u16(0);
+  const std::map<std::string, std::string> tables = {
+      {"glyf", square},
+      {"head", u32(0x10000) + u32(0) + u32(0) + u32(0x5F0F3CF5) + u16(0) + u16(256) +
+                   std::string(16, '\0') + u16(0) + u16(0) + u16(side) + u16(side) + u16(0) +
+                   u16(8) + u16(2) + u16(1) + u16(0)},
+      {"hhea", u32(0x10000) + u16(230) + u16(-26 & 0xFFFF) + u16(0) + u16(side) +
+                   std::string(22, '\0') + u16(2)},
+      {"hmtx", u16(128) + u16(0) + u16(side) + u16(0)},
+      // FreeType counts no more glyphs than the offsets of the loca table give.
+      {"loca", u32(0) + u32(0) + Repeat(u32(square.size()), std::max(glyphCount - 1, 1))},
+      {"maxp", u32(0x10000) + u16(glyphCount) + u16(4) + u16(1) + std::string(4, '\0') + u16(2) +
+                   std::string(16, '\0')}};
+  const size_t header = faces > 0 ? 12 + 4 * static_cast<size_t>(faces) : 0;
+  std::string directory = u32(0x10000) + u16(tables.size()) + std::string(6, '\0');
+  std::string data;
+  size_t at = header + 12 + 16 * tables.size();
+  for (const auto& [tag, table] : tables) {
+    directory += tag + u32(0) + u32(at + data.size()) + u32(table.size());
+    data += table + std::string((4 - table.size() % 4) % 4, '\0');
+  }
+  if (faces == 0) return directory + data;
+  std::string collection = "ttcf" + u32(0x10000) + u32(faces);
+  for (int i = 0; i < faces; ++i) collection += u32(header);
+  // FreeType takes a collection to have at least a header and one table for each face.
+  collection += directory + data;
+  collection.resize(std::max(collection.size(), 32 * static_cast<size_t>(faces)), '\0');
+  return collection;
+}
+
 std::string MakeZip(const XParts& parts, const XZipOptions& options) {
   const auto u16 = [](uint64_t value) { return LittleEndian(value, 2); };
   const auto u32 = [](uint64_t value) { return LittleEndian(value, 4); };

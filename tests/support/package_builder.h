@@ -27,6 +27,13 @@ std::string MakeZip(const XParts& parts, const XZipOptions& options = {});
 
 /// `count` bytes of `value`, least significant first.
 std::string LittleEndian(uint64_t value, int count);
+std::string BigEndian(uint32_t value, int count = 4);
+
+/// A TrueType font of 256 units to the em whose glyph 1 is a square of `side` units on the
+/// baseline, outlined by `points` points, and whose maxp table claims `glyphCount` glyphs. With
+/// `faces`, a collection of that many faces that all share the font's one table directory.
+/// Deflate packs it to a few KB.
+std::string MakeTrueType(int glyphCount, int side, int faces = 0, int points = 4);
 
 /// A package of one FixedDocument, "/Document.fdoc", whose pages are "/Pages/1.fpage" and so on.
 class XTestPackage {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <span>
+#include <string_view>
 #include <utility>
 #include FT_ADVANCES_H
+#include FT_BITMAP_H
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 
 #include "base/error.h"
@@ -35,6 +39,15 @@ struct XCharmapId {
 /// Full Unicode, the Basic Multilingual Plane, four East Asian code pages, Symbol, Mac Roman.
 constexpr XCharmapId kPreferredCharmaps[] = {{3, 10}, {3, 1}, {3, 5}, {3, 4},
                                              {3, 3},  {3, 2}, {3, 0}, {1, 0}};
+
+/// What FreeType's face holds, beside the file. TrueType and CFF are read where they lie, CFF with
+/// a table entry for each glyph; other formats, such as Type 1, are copied and decrypted first.
+int64_t FaceBytes(const XFreeTypeFace& face) {
+  const std::string_view format = FT_Get_Font_Format(face.Get());
+  if (format == "TrueType") return kOpenFaceBytes;
+  if (format == "CFF") return kOpenFaceBytes + kCffFaceBytesPerGlyph * face->num_glyphs;
+  return kOpenFaceBytes + kCopiedFaceRatio * static_cast<int64_t>(face.FileBytes());
+}
 
 FT_Pos ToSubPixels(double value) { return ClampToInt(value * kSubPixels); }
 
@@ -113,11 +126,15 @@ XFont::XFont(XFreeTypeFace face, XFontStyle style) : face_(std::move(face)), sty
   faceBox_ = AllowForStyle({inEms(box.xMin), inEms(box.yMin), inEms(box.xMax), inEms(box.yMax)});
 
   if (FT_Set_Char_Size(face_.Get(), kLoadSize * 64, kLoadSize * 64, 72, 72)) throw XErrFontFace;
+  const auto glyphCount = static_cast<size_t>(face_->num_glyphs);
+  heldBytes_ = FaceBytes(face_) +
+               static_cast<int64_t>(glyphCount * (sizeof(float) + sizeof(int) + sizeof(XRect)));
+  charge_.Grow(heldBytes_);
   SelectFontCharmap();
   for (char32_t c = 0; c < latinGlyphs_.size(); ++c) latinGlyphs_[c] = LookUpGlyph(c);
-  advances_.assign(face_->num_glyphs, -1);
-  pointCounts_.assign(face_->num_glyphs, kNotLoaded);
-  glyphBoxes_.assign(face_->num_glyphs, XRect::Infinite());
+  advances_.assign(glyphCount, -1);
+  pointCounts_.assign(glyphCount, kNotLoaded);
+  glyphBoxes_.assign(glyphCount, XRect::Infinite());
 }
 
 void XFont::SelectFontCharmap() {
@@ -157,6 +174,13 @@ int XFont::LoadPointCount(int glyphId) {
   return outline ? outline->n_points : kDamaged;
 }
 
+/// FreeType's glyph slot keeps the last bitmap that it rendered until it loads another glyph.
+void XFont::DropLargeGlyph() {
+  FT_Bitmap& bitmap = face_->glyph->bitmap;
+  const auto bytes = static_cast<int64_t>(bitmap.rows) * std::abs(bitmap.pitch);
+  if (bytes > kMaxKeptGlyphBitmapBytes) FT_Bitmap_Done(face_->glyph->library, &bitmap);
+}
+
 FT_Outline* XFont::LoadOutline(int glyphId, XMatrix matrix, Simulation simulation) {
   if (style_.italic) matrix = ConcatMatrix(ShearMatrix(simulation.slant, 0), matrix);
   // Dividing by kLoadSize and going to 16.16 fixed point is one multiplication by 64.
@@ -169,6 +193,10 @@ FT_Outline* XFont::LoadOutline(int glyphId, XMatrix matrix, Simulation simulatio
     return nullptr;
   }
   FT_Outline* outline = &face_->glyph->outline;
+  if (outline->n_points > chargedPoints_) {
+    charge_.Grow(kGlyphLoaderBytesPerPoint * (outline->n_points - chargedPoints_));
+    chargedPoints_ = outline->n_points;
+  }
   if (style_.bold && simulation.weight > 0) {
     const double strength = MatrixExpansion(matrix) * simulation.weight;
     FT_Outline_Embolden(outline, ToSubPixels(strength));
@@ -217,10 +245,13 @@ std::optional<XPixmap> XFont::RenderGlyph(int glyphId, const XMatrix& matrix) {
       slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
     return std::nullopt;
   }
-  return NewPixmapFromFtBitmap(slot->bitmap_left, slot->bitmap_top, slot->bitmap);
+  XPixmap glyph = NewPixmapFromFtBitmap(slot->bitmap_left, slot->bitmap_top, slot->bitmap);
+  DropLargeGlyph();
+  return glyph;
 }
 
-const XPixmap* XFont::RenderGlyphCached(int glyphId, XMatrix matrix) {
+const XPixmap* XFont::RenderGlyphCached(int glyphId, XMatrix matrix,
+                                        std::optional<XPixmap>& uncached) {
   if (std::abs(Determinant(matrix)) > kLargestBitmapSize * kLargestBitmapSize ||
       MatrixMaxExpansion(matrix) > kMaxGlyphBitmapSide) {
     return nullptr;
@@ -232,7 +263,7 @@ const XPixmap* XFont::RenderGlyphCached(int glyphId, XMatrix matrix) {
   matrix.e = key.subPixelX / 256.0;
   matrix.f = key.subPixelY / 256.0;
   std::optional<XPixmap> glyph = RenderGlyph(glyphId, matrix);
-  return glyph ? &glyphCache_.Insert(key, std::move(*glyph)) : nullptr;
+  return glyph ? &glyphCache_.Insert(key, std::move(*glyph), uncached) : nullptr;
 }
 
 }  // namespace inkvale

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "graphics/fonts/freetype_face.h"
 #include "graphics/fonts/glyph_cache.h"
 #include "graphics/path.h"
@@ -20,10 +22,16 @@ struct XFontStyle {
 };
 
 /// Metrics are in em units. A glyph's matrix maps em units, with y up, to the device. What FreeType
-/// cannot load has no size and no shape; nothing here throws for that.
+/// cannot load has no size and no shape; nothing here throws for that. Loading a glyph throws
+/// XErrPixmapAlloc when the call has no memory left for the room that FreeType keeps for it.
 class XFont {
  public:
+  /// Charges what the font holds beside its file to the call's memory budget, and throws
+  /// XErrPixmapAlloc when that is not left.
   XFont(XFreeTypeFace face, XFontStyle style);
+
+  /// What the open face and the font's tables hold, beside the file and the glyph cache.
+  int64_t HeldBytes() const { return heldBytes_; }
 
   XFontStyle Style() const { return style_; }
   double Ascender() const { return ascender_; }
@@ -63,7 +71,9 @@ class XFont {
   /// The glyph's coverage, placed relative to the pixel that holds its origin; the translation of
   /// `matrix` is the offset within that pixel. Valid until the next call. Null when the glyph is
   /// too large for a bitmap or cannot be rendered: fill its outline then.
-  const XPixmap* RenderGlyphCached(int glyphId, XMatrix matrix);
+  /// A glyph too large to be worth keeping goes to `uncached`, which the caller keeps while it uses
+  /// it.
+  const XPixmap* RenderGlyphCached(int glyphId, XMatrix matrix, std::optional<XPixmap>& uncached);
 
   /// The face anew, undistorted, for a library that draws text itself.
   XFreeTypeFace NewFtFace() const { return face_.Reopen(); }
@@ -85,9 +95,14 @@ class XFont {
   FT_Outline* LoadOutline(int glyphId, XMatrix matrix, Simulation simulation);
   XRect MeasureGlyph(int glyphId);
   XRect AllowForStyle(XRect box) const;
+  void DropLargeGlyph();
   std::optional<XPixmap> RenderGlyph(int glyphId, const XMatrix& matrix);
 
   XFreeTypeFace face_;
+  int64_t heldBytes_;
+  /// What the face holds, and the room that FreeType keeps for the largest outline it has loaded.
+  XMemoryCharge charge_;
+  int chargedPoints_ = 0;
   XFontStyle style_;
   double ascender_;
   double descender_;

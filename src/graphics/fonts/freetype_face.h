@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 
+#include <cstddef>
 #include <memory>
 #include FT_FREETYPE_H
 
@@ -33,6 +34,7 @@ class XFreeTypeFace {
   XFreeTypeFace Reopen() const;
 
   FT_Face Get() const { return face_.get(); }
+  size_t FileBytes() const { return file_->size(); }
   FT_Face operator->() const { return face_.get(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/error.h"
 #include "base/limits.h"
 #include "base/numbers.h"
 
@@ -9,6 +10,9 @@ namespace inkvale {
 namespace {
 
 constexpr int kLargeGlyphSide = 256;
+/// What the map holds for each glyph beside its samples: the node with its key, the pixmap and the
+/// cached hash, the allocator's headers of the node and of the samples, and a bucket.
+constexpr int64_t kGlyphRecordBytes = 64 + sizeof(XPixmap);
 
 int32_t ToFixed(double value) { return ClampToInt(value * 65536); }
 uint8_t ToSubPixel(double fraction) { return static_cast<uint8_t>(ClampToInt(fraction * 256)); }
@@ -32,18 +36,26 @@ const XPixmap* XGlyphCache::Find(const XGlyphCacheKey& key) const {
   return found == glyphs_.end() ? nullptr : &found->second;
 }
 
-const XPixmap& XGlyphCache::Insert(const XGlyphCacheKey& key, XPixmap glyph) {
+const XPixmap& XGlyphCache::Insert(const XGlyphCacheKey& key, XPixmap glyph,
+                                   std::optional<XPixmap>& uncached) {
   if (glyph.Width() >= kLargeGlyphSide || glyph.Height() >= kLargeGlyphSide) {
-    return largeGlyph_.emplace(std::move(glyph));
+    return uncached.emplace(std::move(glyph));
   }
   // The record counts too, or blank glyphs would pile up without end.
-  const auto bytes = static_cast<int64_t>(glyph.Samples().size() + sizeof glyph);
-  if (totalBytes_ + bytes > kMaxGlyphCacheBytes) {
-    glyphs_.clear();
-    totalBytes_ = 0;
+  const auto bytes = static_cast<int64_t>(glyph.Samples().size()) + kGlyphRecordBytes;
+  if (totalBytes_ + bytes > kMaxGlyphCacheBytes) Clear();
+  if (CatchError([&] { charge_.Grow(bytes); })) {
+    Clear();
+    return uncached.emplace(std::move(glyph));
   }
   totalBytes_ += bytes;
   return glyphs_.emplace(key, std::move(glyph)).first->second;
+}
+
+void XGlyphCache::Clear() {
+  glyphs_.clear();
+  totalBytes_ = 0;
+  charge_.ShrinkTo(0);
 }
 
 }  // namespace inkvale

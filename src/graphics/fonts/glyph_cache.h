@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/memory_budget.h"
 #include "graphics/geometry.h"
 #include "graphics/pixmap.h"
 
@@ -25,23 +26,26 @@ struct XGlyphCacheKey {
   friend bool operator==(const XGlyphCacheKey&, const XGlyphCacheKey&) = default;
 };
 
-/// Holds up to kMaxGlyphCacheBytes, and starts afresh when it is full.
+/// Holds up to kMaxGlyphCacheBytes, charged to the call's memory, and starts afresh when it is full
+/// or the call has no more memory for it.
 class XGlyphCache {
  public:
   const XPixmap* Find(const XGlyphCacheKey& key) const;
 
   /// Returns the glyph at its new address, valid until the next Insert. A glyph too large to be
-  /// worth its room is held only that long, and is not found again.
-  const XPixmap& Insert(const XGlyphCacheKey& key, XPixmap glyph);
+  /// worth its room, or for which no memory is left, goes to `uncached` instead.
+  const XPixmap& Insert(const XGlyphCacheKey& key, XPixmap glyph, std::optional<XPixmap>& uncached);
 
  private:
   struct KeyHash {
     size_t operator()(const XGlyphCacheKey& key) const noexcept;
   };
 
+  void Clear();
+
   std::unordered_map<XGlyphCacheKey, XPixmap, KeyHash> glyphs_;
-  std::optional<XPixmap> largeGlyph_;
   int64_t totalBytes_ = 0;
+  XMemoryCharge charge_;
 };
 
 }  // namespace inkvale

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
+#include <memory>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 #include "base/error.h"
+#include "base/limits.h"
 #include "graphics/text.h"
 #include "support/files.h"
+#include "support/host.h"
+#include "support/package_builder.h"
 #include "support/printing.h"
 
 namespace inkvale::test {
@@ -62,28 +67,30 @@ TEST(Font, OutlinesHoldAtAnySizeAndLeanToTheRight) {
 
 TEST(Font, RendersCoverageAboveTheBaselineAndCachesIt) {
   XFont font = OpenFont();
+  std::optional<XPixmap> uncached;
   const int bar = font.FindGlyph('I');
   const XMatrix matrix = ScaleMatrix(128, -128);
-  const XPixmap* glyph = font.RenderGlyphCached(bar, matrix);
+  const XPixmap* glyph = font.RenderGlyphCached(bar, matrix, uncached);
   EXPECT_EQ(glyph->Bounds(), (XIntRect{12, -94, 26, 0}));
   EXPECT_NEAR(Ink(*glyph), 202.0 / 16 * 1493 / 16, 5);
-  EXPECT_NE(font.RenderGlyphCached(bar, {128, 0, 0, -128, 0.2, 0}), glyph);
-  EXPECT_EQ(font.RenderGlyphCached(bar, matrix), glyph);
-  EXPECT_EQ(font.RenderGlyphCached(bar, ScaleMatrix(300, -300)), nullptr);
+  EXPECT_NE(font.RenderGlyphCached(bar, {128, 0, 0, -128, 0.2, 0}, uncached), glyph);
+  EXPECT_EQ(font.RenderGlyphCached(bar, matrix, uncached), glyph);
+  EXPECT_EQ(font.RenderGlyphCached(bar, ScaleMatrix(300, -300), uncached), nullptr);
 
   const double weight = 0.04 * 128;
-  EXPECT_NEAR(Ink(*OpenFont({.bold = true}).RenderGlyphCached(bar, matrix)),
+  EXPECT_NEAR(Ink(*OpenFont({.bold = true}).RenderGlyphCached(bar, matrix, uncached)),
               (202.0 / 16 + weight) * (1493.0 / 16 + weight), 10);
 }
 
 TEST(Font, RendersTheSameWhenItsCacheOverflows) {
   // The widest of these do not go into the cache, and the others fill it several times.
   XFont font = OpenFont();
+  std::optional<XPixmap> uncached;
   const XMatrix matrix = ScaleMatrix(256, -256);
   std::map<char, double> ink;
   for (int round = 0; round < 3; ++round) {
     for (char c = '!'; c <= '~'; ++c) {
-      const double now = Ink(*font.RenderGlyphCached(font.FindGlyph(c), matrix));
+      const double now = Ink(*font.RenderGlyphCached(font.FindGlyph(c), matrix, uncached));
       EXPECT_EQ(now, ink.try_emplace(c, now).first->second) << c;
     }
   }
@@ -103,12 +110,45 @@ TEST(Font, BoundsCoverEveryGlyphAsItIsDrawn) {
   }
 
   XFont styled = OpenFont({true, true}, small);
+  std::optional<XPixmap> uncached;
   const XMatrix matrix = ScaleMatrix(200, -200);
   for (const char c : std::string("Ifjg")) {
-    const XIntRect drawn = styled.RenderGlyphCached(styled.FindGlyph(c), matrix)->Bounds();
+    const XIntRect drawn =
+        styled.RenderGlyphCached(styled.FindGlyph(c), matrix, uncached)->Bounds();
     const XIntRect bounds =
         RectToIntRect(ExpandRect(styled.BoundGlyph(styled.FindGlyph(c), matrix), 1));
     EXPECT_EQ(IntersectIntRect(drawn, bounds), drawn) << c;
+  }
+}
+
+TEST(Font, ChargesTheCallForWhatItHolds) {
+  if (kSanitized) GTEST_SKIP() << "The sanitizers hold on to what is freed.";
+  // The standard font's 6,253 glyphs, and a small font that claims 65,535.
+  for (const std::string& file : {TestFont(), MakeTrueType(65535, 128)}) {
+    XMemoryBudget budget(kMaxCallMemoryBytes);
+    const XMemoryScope scope(budget);
+    const auto bytes = std::make_shared<const XBytes>(file.begin(), file.end());
+    const auto library = std::make_shared<XFreeTypeLibrary>();
+    const int64_t heap = HeapInUse();
+    std::vector<std::unique_ptr<XFont>> fonts;
+    for (int i = 0; i < 8; ++i) {
+      fonts.push_back(std::make_unique<XFont>(XFreeTypeFace(library, bytes, 0), XFontStyle{}));
+    }
+    const auto charged = [&] { return kMaxCallMemoryBytes - budget.Left(); };
+    EXPECT_LE(HeapInUse() - heap, charged());
+    // The charge bounds what is held, and not by much.
+    EXPECT_GT(HeapInUse() - heap, charged() / 2);
+
+    // Glyphs of every size that the cache keeps, and one past it for each font.
+    std::optional<XPixmap> uncached;
+    for (auto& font : fonts) {
+      for (int size = 8; size <= 300; size += 4) {
+        font->RenderGlyphCached(1, ScaleMatrix(size, -size), uncached);
+        font->GlyphOutline(1, ScaleMatrix(size, size));
+      }
+    }
+    uncached.reset();
+    EXPECT_LE(HeapInUse() - heap, charged());
   }
 }
 
