@@ -160,7 +160,12 @@ const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
   XBytes profile;
   errors.TryReading([&] { profile = document_.Archive().ReadPart(name); });
   budget.Spend(work::kColorProfile + work::kResourceByte * static_cast<double>(profile.size()));
-  return profiles_.try_emplace(key, profile).first->second;
+  // One that the call has no memory left to open converts as one that cannot be opened.
+  const XColorSpace* space = nullptr;
+  if (errors.Try([&] { space = &profiles_.try_emplace(key, profile).first->second; })) {
+    return *space;
+  }
+  return profiles_.try_emplace(key, XByteView{}).first->second;
 }
 
 }  // namespace inkvale

@@ -280,6 +280,16 @@ const XAttack kAttacks[] = {
                                "FixedPage.NavigateUri='http://example.com/'");
      },
      XErrPixmapAlloc},
+    // A colour table of 123 MB of zeros, deflated to 120 KB, that LittleCMS would take nine times:
+    // the colour converts as through a profile that cannot be opened.
+    {"ProfileOfAHundredMegabytes",
+     [] {
+       return XInput(
+           Letter("<Path Data='M0,0 h9 v9' Fill='ContextColor /p.icc 1,0.5,0.5,0.5,0.5'/>")
+               .AddPart("p.icc", MakeCmykProfile(80)),
+           {.deflate = true});
+     },
+     XErrPixmapAlloc},
     {"LongNames",
      [] {
        const string name = Repeat("n", 10'000);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
+#include "base/limits.h"
 #include "base/numbers.h"
 #include "graphics/colour/srgb_transform.h"
 
@@ -16,13 +19,27 @@ size_t CountChannels(const XSrgbTransform& transform) {
   return cmsChannelsOf(transform.SourceSpace());
 }
 
+/// What LittleCMS takes for `profile`; for no bytes it opens nothing.
+int64_t ProfileBytes(XByteView profile, int64_t ratio, int64_t slack) {
+  return profile.empty() ? 0 : slack + ratio * std::ssize(profile);
+}
+
 }  // namespace
 
 XICCBasedColorspace::XICCBasedColorspace(XByteView profile)
-    : XICCBasedColorspace(std::make_unique<XSrgbTransform>(profile)) {}
+    : XICCBasedColorspace(
+          XMemoryCharge(ProfileBytes(profile, kProfileOpeningRatio, kProfileOpeningSlack)),
+          profile) {}
 
-XICCBasedColorspace::XICCBasedColorspace(std::unique_ptr<const XSrgbTransform> transform)
+XICCBasedColorspace::XICCBasedColorspace(XMemoryCharge charge, XByteView profile)
+    : XICCBasedColorspace(std::move(charge), std::make_unique<XSrgbTransform>(profile)) {
+  charge_.ShrinkTo(ProfileBytes(profile, kProfileHeldRatio, kProfileHeldSlack));
+}
+
+XICCBasedColorspace::XICCBasedColorspace(XMemoryCharge charge,
+                                         std::unique_ptr<const XSrgbTransform> transform)
     : XColorSpace(static_cast<int>(std::min(CountChannels(*transform), kMaxColorComponents))),
+      charge_(std::move(charge)),
       transform_(std::move(transform)) {}
 
 XICCBasedColorspace::~XICCBasedColorspace() = default;

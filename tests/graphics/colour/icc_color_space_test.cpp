@@ -4,7 +4,14 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
+
+#include "base/limits.h"
+#include "base/memory_budget.h"
+#include "support/host.h"
+#include "support/package_builder.h"
 
 namespace inkvale {
 namespace {
@@ -106,6 +113,30 @@ TEST(IccColorSpace, TakesAColourSpaceThatNamesNoneAsNoProfile) {
     EXPECT_EQ(space.ComponentCount(), 3);
     ExpectRgb(space, {0.2, 0.4, 0.6}, {0.2, 0.4, 0.6});
   }
+}
+
+TEST(IccColorSpace, ChargesWhatLittleCmsTakesAtItsPeakAndAfter) {
+  if (test::kSanitized) GTEST_SKIP() << "The sanitizers hold on to what is freed.";
+  // An 8-bit colour table of 40^4 x 3 = 7.7 MB, which LittleCMS reads into 16-bit entries.
+  const std::string profile = test::MakeCmykProfile(40);
+  const XByteView bytes(reinterpret_cast<const uint8_t*>(profile.data()), profile.size());
+  XMemoryBudget budget(kMaxCallMemoryBytes);
+  const XMemoryScope scope(budget);
+  test::ResetPeakMemory();
+  const int64_t peak = test::PeakMemory();
+  const int64_t heap = test::HeapInUse();
+  const XICCBasedColorspace space(bytes);
+  const int64_t opening = kProfileOpeningSlack + kProfileOpeningRatio * std::ssize(profile);
+  EXPECT_LE(test::PeakMemory() - peak, opening);
+  EXPECT_GT(test::PeakMemory() - peak, opening / 2);
+  const int64_t held = test::HeapInUse() - heap;
+  EXPECT_LE(held, kMaxCallMemoryBytes - budget.Left());
+  EXPECT_GT(held, std::ssize(profile));
+
+  // The budget is there when the profile opens, or the profile does not open.
+  XMemoryBudget small(opening - 1);
+  const XMemoryScope inner(small);
+  EXPECT_EQ(CatchError([&] { XICCBasedColorspace{bytes}; }), XErrPixmapAlloc);
 }
 
 }  // namespace
