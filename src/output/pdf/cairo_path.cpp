@@ -114,7 +114,8 @@ void StrokeWithSource(cairo_t* cairo, const XPathData& path, const XStrokeState&
   cairo_set_dash(cairo, dashes.data(), static_cast<int>(dashes.size()),
                  dashes.empty() ? 0 : stroke.dashPhase * scale);
   cairo_set_line_width(cairo, width);
-  cairo_set_line_cap(cairo, ToCairo(stroke.endCap));
+  // A PDF has one cap for all the ends of a stroke. Of a dashed one, most ends are those of dashes.
+  cairo_set_line_cap(cairo, ToCairo(dashes.empty() ? stroke.endCap : stroke.dashCap));
   cairo_set_line_join(cairo, ToCairo(stroke.lineJoin));
   cairo_set_miter_limit(cairo, std::min(stroke.miterLimit, kLargestCairoCoordinate / (width + 1)));
   // Curves stay curves in the PDF; cairo flattens a stroke only to find its extents.

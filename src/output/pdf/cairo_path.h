@@ -9,8 +9,8 @@ namespace inkvale {
 /// Adds `path`, mapped to the surface by `matrix`, to the context's current path.
 void EmitPath(cairo_t* cairo, const XPathData& path, const XMatrix& matrix);
 
-/// Strokes with the context's source, `width` wide in the path's space. The end cap serves all
-/// ends, and a triangular one is flat.
+/// Strokes with the context's source, `width` wide in the path's space. The dash cap serves all
+/// ends of a dashed stroke and the end cap those of a solid one; a triangular cap is flat.
 void StrokeWithSource(cairo_t* cairo, const XPathData& path, const XStrokeState& stroke,
                       double width, const XMatrix& matrix);
 

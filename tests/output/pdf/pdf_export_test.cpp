@@ -516,6 +516,36 @@ TEST_F(PdfExport, DrawsAVeryThinStrokeOnePointWide) {
   EXPECT_EQ(page.At(500, 511), kWhite);
 }
 
+/// A PDF has one cap for all the ends of a stroke: a dashed one takes the dash cap, which ends most
+/// of its pieces, and a solid one its end cap. The page image agrees at each of these points.
+TEST_F(PdfExport, EndsTheDashesOfAStrokeWithItsDashCap) {
+  // Along a line 0.75 wide from x = 10, at 10 pixels to the unit.
+  const struct {
+    const char* name;
+    string attributes;
+    double x;
+    bool inked;
+  } cases[] = {
+      // As diagrams draw their edges: dashes of 3, gaps of 0.75 that round ends would close.
+      {"the middle of a gap between flat dashes",
+       "StrokeDashArray='4 1' StrokeStartLineCap='Round' StrokeEndLineCap='Round'", 13.375, false},
+      // Dashes of 3, and 0.2 into a gap of 1.5, within the round cap of 0.375.
+      {"a round dash cap", "StrokeDashArray='4 2' StrokeDashCap='Round'", 13.25, true},
+      {"the round end of a solid line", "StrokeEndLineCap='Round'", 90.25, true},
+  };
+  for (const auto& [name, attributes, x, inked] : cases) {
+    SCOPED_TRACE(name);
+    const XTestPackage package = PackageOf(
+        "<Path Data='M10,50 H90' Stroke='#000000' StrokeThickness='0.75' " + attributes + "/>");
+    Export(package);
+    const auto isInked = [&](const XPicture& picture) {
+      return Distance(picture.At(static_cast<int>(x * 10), 500), kWhite) > 128;
+    };
+    EXPECT_EQ(isInked(ShowPdf(Pdf(), 720)), inked) << "in the PDF";
+    EXPECT_EQ(isInked(Rasterize(package, 960)), inked) << "in the page image";
+  }
+}
+
 TEST_F(PdfExport, KeepsTheRingsOfAGradientWhoseOriginIsOnItsCircle) {
   Export(PackageOf(FilledWith(RadialBrush(
       "SpreadMethod='Repeat' GradientOrigin='10,50' Center='20,50' RadiusX='10' RadiusY='10'"))));
