@@ -28,9 +28,7 @@ constexpr double kLargestBitmapSize = 256;
 constexpr double kLargestLoadScale = 16384;
 
 constexpr double kBitmapSlant = 0.3f;
-constexpr double kBitmapWeight = 0.04f;
 constexpr double kOutlineSlant = 0.36397f;  // tan 20 degrees
-constexpr double kOutlineWeight = 0.02f;
 
 struct XCharmapId {
   int platform, encoding;
@@ -224,19 +222,19 @@ XRect XFont::MeasureGlyph(int glyphId) {
 /// Widens an undistorted box by the most that the simulated styles can add to it.
 XRect XFont::AllowForStyle(XRect box) const {
   if (style_.italic) box = UnionRect(box, TransformRect(ShearMatrix(kOutlineSlant, 0), box));
-  return style_.bold ? ExpandRect(box, kBitmapWeight / 2) : box;
+  return style_.bold ? ExpandRect(box, kBoldWeight / 2) : box;
 }
 
 std::optional<XPathData> XFont::GlyphOutline(int glyphId, const XMatrix& matrix) {
   const double excess = std::max(1.0, MatrixMaxExpansion(matrix) / kLargestLoadScale);
   const XMatrix loaded{matrix.a / excess, matrix.b / excess, matrix.c / excess, matrix.d / excess};
-  FT_Outline* outline = LoadOutline(glyphId, loaded, {kOutlineSlant, kOutlineWeight});
+  FT_Outline* outline = LoadOutline(glyphId, loaded, {kOutlineSlant, kBoldWeight});
   if (!outline) return std::nullopt;
   return XOutlineReader::Read(*outline, {excess, 0, 0, excess, matrix.e, matrix.f});
 }
 
 std::optional<XPixmap> XFont::RenderGlyph(int glyphId, const XMatrix& matrix) {
-  const FT_Outline* outline = LoadOutline(glyphId, matrix, {kBitmapSlant, kBitmapWeight});
+  const FT_Outline* outline = LoadOutline(glyphId, matrix, {kBitmapSlant, kBoldWeight});
   if (!outline) return std::nullopt;
   const XRect box = ControlBox(*outline);
   if (std::max(box.Width(), box.Height()) > kMaxGlyphBitmapSide) return std::nullopt;

@@ -21,6 +21,10 @@ struct XFontStyle {
   bool italic = false;
 };
 
+/// How much simulated bold widens a glyph at any size, in ems: its outline moves out by half of
+/// that all round.
+inline constexpr double kBoldWeight = 0.04f;
+
 /// Metrics are in em units. A glyph's matrix maps em units, with y up, to the device. What FreeType
 /// cannot load has no size and no shape; nothing here throws for that. Loading a glyph throws
 /// XErrPixmapAlloc when the call has no memory left for the room that FreeType keeps for it.

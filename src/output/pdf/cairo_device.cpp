@@ -21,8 +21,6 @@ namespace {
 
 /// The lean of simulated italic: the sine of 20 degrees.
 constexpr double kItalicSlant = 0.342;
-/// How much simulated bold widens a glyph, in ems: as much as the page images widen a glyph.
-constexpr double kBoldWeight = 0.04;
 /// FreeType fails on sizes far outside of these, in points; such text is drawn as paths.
 constexpr double kSmallestFontSize = 1e-4;
 constexpr double kLargestFontSize = 8192;

@@ -82,6 +82,20 @@ TEST(Font, RendersCoverageAboveTheBaselineAndCachesIt) {
               (202.0 / 16 + weight) * (1493.0 / 16 + weight), 10);
 }
 
+TEST(Font, EmboldensAnOutlineAsMuchAsARenderedGlyph) {
+  // Large glyphs are drawn from their outlines: 0.04 em wider and higher too, half on each side.
+  XFont font = OpenFont({.bold = true});
+  const double half = 0.02 * kEm;
+  const XRect box =
+      BoundPath(*font.GlyphOutline(font.FindGlyph('I'), ScaleMatrix(kEm, kEm)), nullptr, {});
+  // FreeType moves points in 64ths of a pixel.
+  const XRect expected{201 - half, -half, 403 + half, 1493 + half};
+  EXPECT_NEAR(box.x0, expected.x0, 1.0 / 64);
+  EXPECT_NEAR(box.y0, expected.y0, 1.0 / 64);
+  EXPECT_NEAR(box.x1, expected.x1, 1.0 / 64);
+  EXPECT_NEAR(box.y1, expected.y1, 1.0 / 64);
+}
+
 TEST(Font, RendersTheSameWhenItsCacheOverflows) {
   // The widest of these do not go into the cache, and the others fill it several times.
   XFont font = OpenFont();
