@@ -305,7 +305,14 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
   if (isText && color.alpha == 1 && !text.font->Style().bold) return BatchGlyphs(font, rgba);
 
   FlushGlyphs();
-  cairo_set_source_rgba(Cairo(), rgba[0], rgba[1], rgba[2], rgba[3]);
+  // Where the stroke of a bold run overlaps its glyphs, translucent ink would fall twice. Such a
+  // run is drawn opaque in a group, which is shown at the run's opacity.
+  const bool isGroup = isText && text.font->Style().bold && color.alpha < 1;
+  if (isGroup) {
+    budget_.Spend(pdf_cost::kGroup);
+    cairo_push_group(Cairo());
+  }
+  cairo_set_source_rgba(Cairo(), rgba[0], rgba[1], rgba[2], isGroup ? 1 : rgba[3]);
   if (isText) {
     SetFont(Cairo(), font);
     ShowGlyphs(Cairo(), glyphs_, text_, clusters_);
@@ -315,6 +322,10 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
     EmitGlyphOutlines(text, ToSurface(ctm));
     SetFillRule(Cairo(), XFillRule::NonZero);
     cairo_fill(Cairo());
+  }
+  if (isGroup) {
+    cairo_pop_group_to_source(Cairo());
+    cairo_paint_with_alpha(Cairo(), color.alpha);
   }
 }
 
@@ -352,7 +363,8 @@ void XCairoDrawingContext::ClipText(const XText& text, const XMatrix& ctm) {
   const size_t pointCount = CountOutlinePoints(text);
   budget_.Spend(pdf_cost::kOutlinePoint * static_cast<double>(pointCount));
   PushClip(pointCount);
-  if (CairoFont font; PlaceGlyphs(text, ToSurface(ctm), font)) {
+  // cairo's glyph paths are not emboldened; the font's own outlines are, as in the page image.
+  if (CairoFont font; !text.font->Style().bold && PlaceGlyphs(text, ToSurface(ctm), font)) {
     SetFont(Cairo(), font);
     cairo_glyph_path(Cairo(), glyphs_.data(), static_cast<int>(glyphs_.size()));
   } else {

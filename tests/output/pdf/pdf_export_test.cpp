@@ -402,17 +402,58 @@ double CountInk(const XPicture& picture) {
   return ink;
 }
 
-TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageAndKeepsItsText) {
-  for (const string style : {"BoldSimulation", "BoldItalicSimulation"}) {
-    SCOPED_TRACE(style);
-    const XTestPackage package = PackageOf(
-        Glyphs("Heavy", 10, 60, "FontRenderingEmSize='40' StyleSimulations='" + style + "'"), 200,
-        100);
-    Export(package);
-    const double pdfInk = CountInk(ShowPdf(Pdf()));
-    const double pageInk = CountInk(Rasterize(package));
-    EXPECT_NEAR(pdfInk / pageInk, 1, 0.15);
-    EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("Heavy"));
+int FindDarkest(const XPicture& picture) {
+  int darkest = 255;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) darkest = std::min(darkest, picture.At(x, y)[0]);
+  }
+  return darkest;
+}
+
+/// The page image widens a glyph by 0.04 em (as the font's own tests measure it); the PDF adds as
+/// much ink to the plain text, in one layer however translucent, and keeps its characters.
+TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageHoweverItIsFilled) {
+  const auto filled = [](const string& brush) {
+    return "<Glyphs.Fill>" + brush + "</Glyphs.Fill>";
+  };
+  // A colour fills text, and a brush the outlines of its glyphs, which have no characters.
+  const struct {
+    const char* name;
+    string bold, plain, fill;
+    double alpha;
+    bool isText;
+  } cases[] = {
+      {"black", "BoldSimulation", "None", "", 1, true},
+      {"black and italic", "BoldItalicSimulation", "ItalicSimulation", "", 1, true},
+      {"half transparent", "BoldSimulation", "None", filled("<SolidColorBrush Color='#80000000'/>"),
+       128.0 / 255, true},
+      {"a gradient", "BoldSimulation", "None",
+       filled(LinearBrush("", Stop(0, "#000000") + Stop(1, "#000000"))), 1, false},
+      {"an image", "BoldSimulation", "None",
+       filled(ImageBrush("ImageSource='/Black.png' Viewbox='0,0,4,4' Viewport='0,0,200,100'")), 1,
+       false},
+  };
+  const string black = MakePng(4, 4, [](int, int) { return XRgba{0, 0, 0, 255}; });
+  for (const auto& [name, bold, plain, fill, alpha, isText] : cases) {
+    SCOPED_TRACE(name);
+    const auto make = [&](const string& style) {
+      return PackageOf(Glyphs("Heavy", 10, 60,
+                              "FontRenderingEmSize='40' StyleSimulations='" + style + "'", fill),
+                       200, 100)
+          .AddPart("Black.png", black);
+    };
+    Export(make(plain));
+    const double pdfPlain = CountInk(ShowPdf(Pdf()));
+    Export(make(bold));
+    const XPicture pdf = ShowPdf(Pdf());
+    const XPicture page = Rasterize(make(bold));
+    const double pageGain = CountInk(page) - CountInk(Rasterize(make(plain)));
+    EXPECT_NEAR((CountInk(pdf) - pdfPlain) / pageGain, 1, 0.05);
+    EXPECT_NEAR(FindDarkest(pdf), 255 * (1 - alpha), 2);
+    EXPECT_NEAR(FindDarkest(page), 255 * (1 - alpha), 2);
+    if (isText) {
+      EXPECT_THAT(RunCommand("pdftotext " + Pdf() + " -").output, HasSubstr("Heavy"));
+    }
   }
 }
 
