@@ -111,7 +111,7 @@ typedef enum XErrorCode {
   XErrPngWrite = -140,         /* a PNG file cannot be created or written */
   XErrJpegFileOpen = -145,     /* a JPEG file cannot be created */
   XErrJp2Encode = 1,           /* JPEG 2000 encoding failed */
-  XErrImageSurface = -134,     /* an image is too large for the PDF */
+  XErrImageSurface = -134,     /* an image too large for the PDF, or a drawing it refuses */
   XErrUnknownShadeType = -132, /* a gradient of an unknown kind */
 
   /* These cost one image, one font or the document information, and are never a call's result. */

@@ -25,10 +25,6 @@ constexpr double kItalicSlant = 0.342;
 constexpr double kSmallestFontSize = 1e-4;
 constexpr double kLargestFontSize = 8192;
 
-void CheckStatus(cairo_t* cairo) {
-  if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) throw XErrOutputOpen;
-}
-
 void SetFillRule(cairo_t* cairo, XFillRule rule) {
   cairo_set_fill_rule(
       cairo, rule == XFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -96,8 +92,17 @@ bool IsSameMatrix(const cairo_matrix_t& m, const cairo_matrix_t& n) {
 
 XCairoDrawingContext::XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts,
                                            XCairoImages& images, XPdfStructure& structure)
-    : fonts_(fonts), images_(images), structure_(structure) {
+    : output_(surface), fonts_(fonts), images_(images), structure_(structure) {
   AddCanvas(surface, {});
+}
+
+/// A context that cairo has failed in has failed for the page alone. Once the output's surface
+/// has failed, cairo draws nothing more into it.
+void XCairoDrawingContext::CheckStatus(cairo_t* cairo) const {
+  if (cairo_surface_status(output_) != CAIRO_STATUS_SUCCESS) throw XErrOutputOpen;
+  const cairo_status_t status = cairo_status(cairo);
+  if (status == CAIRO_STATUS_NO_MEMORY) throw XErrPixmapAlloc;
+  if (status != CAIRO_STATUS_SUCCESS) throw XErrImageSurface;
 }
 
 void XCairoDrawingContext::AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice) {

@@ -28,7 +28,8 @@ class XCairoDrawingContext final : public XDrawingContext {
   XCairoDrawingContext(cairo_surface_t* surface, XCairoFonts& fonts, XCairoImages& images,
                        XPdfStructure& structure);
 
-  /// Ends the page. Throws XErrOutputOpen if cairo has failed.
+  /// Ends the page. Throws XErrOutputOpen if the output has failed, and if only the page's drawing
+  /// has, XErrPixmapAlloc for want of memory or else XErrImageSurface.
   void ShowPage();
 
   void FillPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
@@ -82,6 +83,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   }
 
   void AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice);
+  void CheckStatus(cairo_t* cairo) const;
   void CountShape();
   void CoverSurface();
   void SetSourceColor(const XColor& color);
@@ -108,6 +110,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void StrokeBold(const XText& text);
   void CountGroup();
 
+  cairo_surface_t* output_;
   XCairoFonts& fonts_;
   XCairoImages& images_;
   XPdfStructure& structure_;
