@@ -170,7 +170,8 @@ TEST(Host, AnOutputThatTheFileSystemRefusesEndsTheWalkAtOnce) {
 
   const std::pair<XExportMode, XErrorCode> cases[] = {{XModePageImages, XErrPngWrite},
                                                       {XModeExtractPng, XErrPngWrite},
-                                                      {XModeExtractBmp, XErrOutputOpen}};
+                                                      {XModeExtractBmp, XErrOutputOpen},
+                                                      {XModePdf, XErrOutputOpen}};
   for (const auto& [mode, code] : cases) {
     ASSERT_EQ(run(mode), 0) << mode;
     EXPECT_EQ(pagesDone, 20) << mode;

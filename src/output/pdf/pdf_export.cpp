@@ -35,7 +35,8 @@ class XCairoSink {
     buffer_.reserve(kBufferSize);
   }
 
-  /// A failure is kept for Finish: cairo does not clean up well after an error of its stream.
+  /// A failure is kept for the end of the page: cairo does not clean up well after an error of its
+  /// stream.
   static cairo_status_t Write(void* sink, const unsigned char* data, unsigned length) noexcept {
     auto& self = *static_cast<XCairoSink*>(sink);
     if (self.buffer_.size() + length > kBufferSize) self.Flush();
@@ -47,13 +48,14 @@ class XCairoSink {
     return CAIRO_STATUS_SUCCESS;
   }
 
-  void ThrowIfFailed() const {
+  /// Writes what a page left, so that an output that cannot take it ends the export there.
+  void EndPage() {
+    Flush();
     if (failed_) throw XErrOutputOpen;
   }
 
   const XFile& Finish() {
-    Flush();
-    ThrowIfFailed();
+    EndPage();
     return *file_;
   }
 
@@ -108,7 +110,7 @@ class XPdfDocument {
       throw;
     }
     images_.EndPage();
-    sink_.ThrowIfFailed();
+    sink_.EndPage();
   }
 
   /// Stands for a page that failed, so that the pages after it keep their numbers and the names
@@ -120,7 +122,7 @@ class XPdfDocument {
       structure_.AddNamedDestination(target.name, {});
     }
     cairo_surface_show_page(surface_.get());
-    sink_.ThrowIfFailed();
+    sink_.EndPage();
   }
 
   void SetPdfOutline(std::vector<XOutlineNode> outline) {
