@@ -2,10 +2,12 @@
 #include FT_FREETYPE_H
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -410,8 +412,9 @@ int FindDarkest(const XPicture& picture) {
   return darkest;
 }
 
-/// The page image widens a glyph by 0.04 em (as the font's own tests measure it); the PDF adds as
-/// much ink to the plain text, in one layer however translucent, and keeps its characters.
+/// The page image widens a glyph by 0.04 em at every size, as the font's own tests measure. The PDF
+/// adds as much ink to the plain text however it is filled, in one layer however translucent, and
+/// keeps its characters.
 TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageHoweverItIsFilled) {
   const auto filled = [](const string& brush) {
     return "<Glyphs.Fill>" + brush + "</Glyphs.Fill>";
@@ -422,8 +425,11 @@ TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageHoweverItIsFilled) {
     string bold, plain, fill;
     double alpha;
     bool isText;
+    double emSize = 40;
   } cases[] = {
       {"black", "BoldSimulation", "None", "", 1, true},
+      // Where the page image fills outlines in place of rendering glyphs.
+      {"large", "BoldSimulation", "None", "", 1, true, 300},
       {"black and italic", "BoldItalicSimulation", "ItalicSimulation", "", 1, true},
       {"half transparent", "BoldSimulation", "None", filled("<SolidColorBrush Color='#80000000'/>"),
        128.0 / 255, true},
@@ -434,12 +440,13 @@ TEST_F(PdfExport, DrawsSimulatedBoldAsHeavyAsThePageImageHoweverItIsFilled) {
        false},
   };
   const string black = MakePng(4, 4, [](int, int) { return XRgba{0, 0, 0, 255}; });
-  for (const auto& [name, bold, plain, fill, alpha, isText] : cases) {
+  for (const auto& [name, bold, plain, fill, alpha, isText, emSize] : cases) {
     SCOPED_TRACE(name);
     const auto make = [&](const string& style) {
-      return PackageOf(Glyphs("Heavy", 10, 60,
-                              "FontRenderingEmSize='40' StyleSimulations='" + style + "'", fill),
-                       200, 100)
+      const string attributes =
+          "FontRenderingEmSize='" + std::to_string(emSize) + "' StyleSimulations='" + style + "'";
+      return PackageOf(Glyphs("Heavy", emSize / 4, emSize * 1.5, attributes, fill),
+                       static_cast<int>(emSize * 5), static_cast<int>(emSize * 2.5))
           .AddPart("Black.png", black);
     };
     Export(make(plain));
