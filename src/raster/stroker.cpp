@@ -116,8 +116,17 @@ void XStroker::AddJoin(const Segment& in, const Segment& out, bool underCurve) {
   const Across before = turn < 0 ? Across{out.start.right, out.start.left} : in.end;
   const Across after = turn < 0 ? Across{in.end.right, in.end.left} : out.start;
 
+  // Between two pieces of a curve, the inner sides may be joined straight across, which cuts a
+  // sliver out of the overlap of the two pieces. The sliver's far corners lie half a pen times the
+  // sine of the turn along each piece. Where the pen is wider than the curve is round, they lie
+  // beyond the pieces, and the cuts would add up to a hole: the inner side goes by the corner.
+  const double lengthSquared0 = Dot(step0, step0), lengthSquared1 = Dot(step1, step1);
+  const double reach = halfWidth_ * turn;
+  const bool cutsAcross =
+      underCurve &&
+      reach * reach <= lengthSquared0 * lengthSquared1 * std::min(lengthSquared0, lengthSquared1);
   TraceFrom(after.left);
-  if (!underCurve) TraceTo(corner);
+  if (!cutsAcross) TraceTo(corner);
   TraceTo(before.left);
 
   TraceFrom(before.right);

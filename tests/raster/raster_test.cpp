@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "raster/flatten.h"
@@ -134,6 +138,92 @@ TEST(Stroker, CoversTheAreaThatThePenSweeps) {
     EXPECT_NEAR(std::accumulate(coverage.begin(), coverage.end(), 0.0) / 255, c.area,
                 isRound ? 13 : 2)
         << "case " << &c - cases;
+  }
+}
+
+double DistanceToPoints(XPoint q, const std::vector<XPoint>& points) {
+  double nearest = INFINITY;
+  for (const XPoint p : points) nearest = std::min(nearest, Dot(q - p, q - p));
+  return std::sqrt(nearest);
+}
+
+TEST(Stroker, ReachesWhereThePenSweepsAndNoFurther) {
+  using enum XLineCap;
+  // A quarter of a circle around (100, 100) as a cubic curve.
+  const auto arc = [](double radius, double from) {
+    constexpr double kBulge = 0.5522847498;
+    const XPoint u{std::cos(from), std::sin(from)}, v{-u.y, u.x}, centre{100, 100};
+    return std::array{centre + u * radius, centre + (u + v * kBulge) * radius,
+                      centre + (v + u * kBulge) * radius, centre + v * radius};
+  };
+  // Quarters of a circle, closed when there are four.
+  const auto arcs = [&](double radius, int quarters) {
+    XPathData path;
+    path.MoveTo(arc(radius, 0)[0]);
+    for (int i = 0; i < quarters; ++i) {
+      const auto q = arc(radius, i * std::numbers::pi / 2);
+      path.CurveTo(q[1], q[2], q[3]);
+    }
+    if (quarters == 4) path.ClosePath();
+    return path;
+  };
+  const auto ringAt = [](XPoint q) { return Length(q - XPoint{100, 100}); };
+  std::vector<XPoint> hook;
+  for (int i = 0; i <= 3000; ++i) {
+    const double angle = i * std::numbers::pi / 2000;
+    hook.push_back(XPoint{100, 100} + XPoint{std::cos(angle), std::sin(angle)} * 4);
+  }
+  std::vector<XPoint> lineAndDot = {{150, 150}};
+  for (int i = 0; i <= 800; ++i) lineAndDot.push_back({20 + i * 0.1, 30});
+  XPathData lineAndDotPath;
+  lineAndDotPath.MoveTo({20, 30});
+  lineAndDotPath.LineTo({100, 30});
+  lineAndDotPath.MoveTo({150, 150});
+  lineAndDotPath.LineTo({150, 150});
+  const struct {
+    std::string_view name;
+    XPathData path;
+    XStrokeState stroke;
+    /// How far a point lies beyond the pen's reach, negative within it, or a bound of that which
+    /// changes no faster than the point moves.
+    std::function<double(XPoint)> beyond;
+  } cases[] = {
+      // Every point within half a pen of the line, also where the pen is wider than the curve.
+      {"circle",
+       arcs(50, 4),
+       {.lineWidth = 20},
+       [&](XPoint q) { return std::abs(ringAt(q) - 50) - 10; }},
+      {"disc", arcs(4, 4), {.lineWidth = 80}, [&](XPoint q) { return ringAt(q) - 44; }},
+      {"hook",
+       arcs(4, 3),
+       {.startCap = Round, .endCap = Round, .lineWidth = 80},
+       [&](XPoint q) { return DistanceToPoints(q, hook) - 40; }},
+      {"dot after a round cap",
+       lineAndDotPath,
+       {.startCap = Round, .endCap = Round, .lineWidth = 50},
+       [&](XPoint q) { return DistanceToPoints(q, lineAndDot) - 25; }},
+      // The pieces of a curve turn the pen so little that the outside stays round.
+      {"small disc", arcs(1, 4), {.lineWidth = 150}, [&](XPoint q) { return ringAt(q) - 76; }},
+  };
+  for (const auto& c : cases) {
+    XWorkBudget budget(kMaxPaintWorkAt96Dpi, XErrXmlSyntax);
+    XEdgeList edges(budget);
+    edges.Reset({0, 0, 200, 200});
+    FlattenStrokePath(c.path, c.stroke, {}, edges);
+    const XPixmap coverage = Coverage(edges, XFillRule::NonZero);
+    // A pixel is judged when it lies 1.5 or more from the edge of the reach: the outline is a
+    // polygon within 0.3 of the curve.
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const double beyond = c.beyond({x + 0.5, y + 0.5});
+        const int value = coverage.Row(y)[x];
+        const bool isWrong = (beyond <= -1.5 && value != 255) || (beyond >= 1.5 && value != 0);
+        if (isWrong && wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name << ", first at " << first;
   }
 }
 
