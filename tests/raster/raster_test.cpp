@@ -435,6 +435,35 @@ TEST(ImagePainter, SamplesAnEnlargedImageAtItsPixelCentres) {
     EXPECT_NEAR(mask.Row(y)[0], ramp(y + 0.5) * 128 / 255, kCut) << "y = " << y;
   }
 
+  // Stripes, enlarged so that half a device pixel is worth 6 to 13 levels: near the origin, far
+  // from it (where the steps are finer) and turned a quarter.
+  XSamples stripes;
+  for (int i = 0; i < 8; ++i) stripes.insert(stripes.end(), {i % 2 * 255, 255});
+  const auto stripe = [](double u) {
+    const double t = std::clamp(u - 0.5, 0.0, 7.0);
+    const int i = std::min(static_cast<int>(t), 6);
+    return 255 * (i % 2 == 0 ? t - i : 1 - (t - i));
+  };
+  const struct {
+    XMatrix matrix;
+    int length;
+    bool isColumn;
+  } placements[] = {
+      {{80, 0, 0, 1, 3, 0}, 90, false},
+      {{160, 0, 0, 1, 5'000, 0}, 5'200, false},
+      {{0, 80, 1, 0, 0, 3}, 90, true},
+  };
+  for (const auto& c : placements) {
+    XPixmap strip(&GetDeviceRgb(), c.isColumn ? 1 : c.length, c.isColumn ? c.length : 1);
+    PaintImage(strip, strip.Bounds(), Gray(8, stripes), c.matrix, 255);
+    const XSamples painted = ComponentOf(strip, 0, c.isColumn);
+    const double origin = c.isColumn ? c.matrix.f : c.matrix.e;
+    const double scale = (c.isColumn ? c.matrix.b : c.matrix.a) / 8;
+    for (int i = static_cast<int>(origin); i < origin + 8 * scale; ++i) {
+      EXPECT_NEAR(painted[i], stripe((i + 0.5 - origin) / scale), kCut) << "at " << i;
+    }
+  }
+
   // Far from the origin, the middle of the image is still the middle of the two.
   XPixmap wide(&GetDeviceRgb(), 70'000, 1);
   PaintImage(wide, wide.Bounds(), Gray(2, {0, 255, 200, 255}), {60'000, 0, 0, 1, 5'000, 0}, 255);
