@@ -27,15 +27,18 @@ void ExpectTexts(const std::vector<std::pair<string, string>>& cases) {
 // At the standard size of 20, "ab" is 24.95 wide.
 TEST(TextExport, FindsSpacesAndLinesFromWhereGlyphsStand) {
   const string ab = Glyphs("ab", 0, 50);
-  ExpectTexts(
-      {{ab + Glyphs("c", 27, 50), "abc|"},
-       {ab + Glyphs("c", 35, 50), "ab c|"},
-       {Glyphs("ab ", 0, 50) + Glyphs("c", 90, 50), "ab c|"},
-       {ab + Glyphs("c", 25, 42), "abc|"},
-       {ab + Glyphs("c", 425, 50), "ab|c|"},
-       {ab + Glyphs("c", 25, 70), "ab|c|"},
-       {Glyphs("turned text", 0, 0, "RenderTransform='0,1,-1,0,50,0'"), "turned text|"},
-       {Glyphs("WiWi", 0, 0, "IsSideways='true' RenderTransform='0,1,-1,0,50,0'"), "WiWi|"}});
+  // Glyphs that lie on their side advance by their height, an em in the standard font, whatever
+  // their width.
+  const string sideways = "IsSideways='true' RenderTransform='0,1,-1,0,50,0'";
+  ExpectTexts({{ab + Glyphs("c", 27, 50), "abc|"},
+               {ab + Glyphs("c", 35, 50), "ab c|"},
+               {Glyphs("ab ", 0, 50) + Glyphs("c", 90, 50), "ab c|"},
+               {ab + Glyphs("c", 25, 42), "abc|"},
+               {ab + Glyphs("c", 425, 50), "ab|c|"},
+               {ab + Glyphs("c", 25, 70), "ab|c|"},
+               {Glyphs("turned text", 0, 0, "RenderTransform='0,1,-1,0,50,0'"), "turned text|"},
+               {Glyphs("WiWi", 0, 0, sideways), "WiWi|"},
+               {Glyphs("Side ways text", 0, 0, sideways), "Side ways text|"}});
 }
 
 TEST(TextExport, KeepsEveryLetterOfALigature) {
