@@ -146,6 +146,11 @@ void XMDrawingContext::FillImage(const XImage& image, const XMatrix& ctm, double
   }
 }
 
+bool XMDrawingContext::WantsImagesAtDrawnSize() const {
+  return std::none_of(stack_.begin(), stack_.end(),
+                      [](const XRasterState& state) { return state.role == XRole::OpacityMask; });
+}
+
 void XMDrawingContext::PushScissor(const XIntRect& box) {
   stack_.push_back({box, Top().destination, Top().layerBytes});
 }

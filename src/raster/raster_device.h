@@ -28,7 +28,10 @@ class XMDrawingContext final : public XDrawingContext {
   void FillText(const XText& text, const XMatrix& ctm, const XColor& color) override;
   void FillShade(const XShade& shade, const XMatrix& ctm, double alpha, XBrushTarget) override;
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
-  bool WantsImagesAtDrawnSize() const override { return true; }
+  /// Except an image shown through an opacity mask. A picture and the mask that fades out its
+  /// shadow are often alike in size and place, and a decoder's reduction of the picture alone,
+  /// such as a JPEG's, would move its edges against those of the mask.
+  bool WantsImagesAtDrawnSize() const override;
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XRect& content) override;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/picture.h"
@@ -172,6 +173,49 @@ TEST(PagePixels, AViewboxMeasuresAnImageByItsResolution) {
                       .AddPart("Q", QuadAt192Dpi()));
     EXPECT_TRUE(IsNear(page.At(10, 10), c.topLeft, 2)) << c.viewbox;
     EXPECT_TRUE(IsNear(page.At(90, 90), c.bottomRight, 2)) << c.viewbox;
+  }
+}
+
+// A picture with a soft shadow, as a word processor writes it: one image, the shadow's pixels
+// black, under an opacity mask whose alpha fades out over the shadow. However much the two are
+// reduced, the page shows the average of what they make at full size, a faint grey.
+TEST(PagePixels, AShadowUnderAMaskStaysFaintWhenReduced) {
+  constexpr int kWidth = 983, kHeight = 655;
+  const auto gray = [](int x) -> uint8_t { return x < 973 ? 200 : x < 980 ? 0 : 255; };
+  const auto alpha = [](int x) -> uint8_t {
+    constexpr uint8_t kFade[] = {68, 30, 21, 14, 9, 6, 4, 3, 2, 1};
+    return x < 972 ? 255 : x < 982 ? kFade[x - 972] : 0;
+  };
+  const string picture = MakeJpeg(kWidth, kHeight,
+                                  [&](int x, int) {
+                                    return XRgba{gray(x), gray(x), gray(x), 255};
+                                  },
+                                  {.dpi = 600});
+  const string mask = MakePng(kWidth, kHeight, [&](int x, int) {
+    return XRgba{0, 0, 0, alpha(x)};
+  });
+  const string brush = "Viewport='0,0,1,1' Transform='353.7,0,0,235.38,0,0'";
+  const string markup =
+      "<Canvas RenderTransform='1.3333,0,0,1.3333,0,0'><Path Data='M0,0 H353.7 V235.38 H0 Z'>"
+      "<Path.Fill><ImageBrush ImageSource='/Picture.jpg' Viewbox='0,0,157.28,104.8' " +
+      brush +
+      "/></Path.Fill><Path.OpacityMask><ImageBrush ImageSource='/Mask.png' "
+      "Viewbox='0,0,983,655' " +
+      brush + "/></Path.OpacityMask></Path></Canvas>";
+  for (const int dpi : {96, 144, 192}) {
+    const XPicture page = Rasterize(
+        PackageOf(markup, 480, 320).AddPart("Picture.jpg", picture).AddPart("Mask.png", mask), dpi);
+    // Each column of the image over white, averaged over the part of it in each page pixel.
+    const double step = 353.7 * 1.3333 * dpi / 96 / kWidth;
+    const int right = static_cast<int>(kWidth * step);
+    for (int x = right - 12; x < right; ++x) {
+      double sum = 0;
+      for (int i = static_cast<int>(x / step) - 1; i <= (x + 1) / step && i < kWidth; ++i) {
+        const double part = std::min(x + 1.0, (i + 1) * step) - std::max<double>(x, i * step);
+        if (part > 0) sum += part * (gray(i) * alpha(i) + 255.0 * (255 - alpha(i))) / 255;
+      }
+      EXPECT_NEAR(page.At(x, 100 * dpi / 96)[0], sum, 32) << "at " << dpi << " dpi, x = " << x;
+    }
   }
 }
 

@@ -4,8 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include <jpeglib.h>
 
 #include "base/bytes.h"
 #include "support/files.h"
@@ -257,6 +262,42 @@ std::string MakePng(int width, int height, const std::function<XRgba(int x, int 
   const std::string header = BigEndian32(width) + BigEndian32(height) + LittleEndian(0x0608, 5);
   return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", header) +
          PngChunk("IDAT", Deflate(rows, MAX_WBITS)) + PngChunk("IEND", "");
+}
+
+std::string MakeJpeg(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt,
+                     const XJpegOptions& options) {
+  jpeg_compress_struct jpeg{};
+  jpeg_error_mgr errors{};
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&jpeg, &buffer, &size);
+  const int components = options.isCmyk ? 4 : 3;
+  jpeg.image_width = width;
+  jpeg.image_height = height;
+  jpeg.input_components = components;
+  jpeg.in_color_space = options.isCmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&jpeg);
+  if (options.isCmyk) jpeg_set_colorspace(&jpeg, JCS_CMYK);
+  jpeg_set_quality(&jpeg, options.quality, TRUE);
+  jpeg.write_Adobe_marker = options.adobeMarker;
+  if (options.dpi > 0) {
+    jpeg.density_unit = 1;
+    jpeg.X_density = jpeg.Y_density = options.dpi;
+  }
+  jpeg_start_compress(&jpeg, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(components) * width);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      std::copy_n(pixelAt(x, y).data(), components, &row[components * x]);
+    JSAMPROW samples = row.data();
+    jpeg_write_scanlines(&jpeg, &samples, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owner(buffer, std::free);
+  return {reinterpret_cast<const char*>(buffer), size};
 }
 
 std::string Repeat(std::string_view text, size_t count) {

@@ -66,6 +66,19 @@ XTestPackage PackageOf(std::string_view content, int width = 100, int height = 1
 using XRgba = std::array<uint8_t, 4>;
 std::string MakePng(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt);
 
+struct XJpegOptions {
+  int quality = 95;
+  /// Written into the file when above 0.
+  int dpi = 0;
+  /// The four samples of each pixel are inks, as they are stored; otherwise the first three are
+  /// red, green and blue.
+  bool isCmyk = false;
+  /// The marker by which Adobe's programs say that they store inks inverted.
+  bool adobeMarker = false;
+};
+std::string MakeJpeg(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt,
+                     const XJpegOptions& options = {});
+
 std::string Repeat(std::string_view text, size_t count);
 /// Joins `make(0)` to `make(count - 1)`.
 std::string Series(int count, const std::function<std::string(int)>& make);

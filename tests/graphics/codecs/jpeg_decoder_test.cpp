@@ -1,19 +1,16 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>  // jpeglib.h needs FILE
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "base/limits.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/write_image.h"
 #include "raster/image_scaler.h"
 #include "support/images.h"
+#include "support/package_builder.h"
 
 namespace inkvale::test {
 namespace {
@@ -51,34 +48,13 @@ std::string Progressive(int side, int components, int scans) {
 /// A CMYK JPEG of 8 by 8 pixels of each of `stored` in a row, with or without the marker by which
 /// Adobe's programs say that they store inks inverted.
 std::string CmykJpeg(const std::vector<XSamples>& stored, bool adobeMarker) {
-  jpeg_compress_struct jpeg{};
-  jpeg_error_mgr errors{};
-  jpeg.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&jpeg);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&jpeg, &buffer, &size);
-  jpeg.image_width = 8 * stored.size();
-  jpeg.image_height = 8;
-  jpeg.input_components = 4;
-  jpeg.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&jpeg);
-  jpeg_set_colorspace(&jpeg, JCS_CMYK);
-  jpeg_set_quality(&jpeg, 100, TRUE);
-  jpeg.write_Adobe_marker = adobeMarker;
-  jpeg_start_compress(&jpeg, TRUE);
-  std::vector<uint8_t> row;
-  for (const XSamples& inks : stored) {
-    for (int x = 0; x < 8; ++x) row.insert(row.end(), inks.begin(), inks.end());
-  }
-  for (int y = 0; y < 8; ++y) {
-    JSAMPROW samples = row.data();
-    jpeg_write_scanlines(&jpeg, &samples, 1);
-  }
-  jpeg_finish_compress(&jpeg);
-  jpeg_destroy_compress(&jpeg);
-  const std::unique_ptr<unsigned char, decltype(&std::free)> owner(buffer, std::free);
-  return {reinterpret_cast<const char*>(buffer), size};
+  const auto inks = [&](int x, int) {
+    const XSamples& pixel = stored[x / 8];
+    return XRgba{static_cast<uint8_t>(pixel[0]), static_cast<uint8_t>(pixel[1]),
+                 static_cast<uint8_t>(pixel[2]), static_cast<uint8_t>(pixel[3])};
+  };
+  return MakeJpeg(8 * static_cast<int>(stored.size()), 8, inks,
+                  {.quality = 100, .isCmyk = true, .adobeMarker = adobeMarker});
 }
 
 TEST(JpegDecoder, InvertsCmykOnlyWhereTheAdobeMarkerSaysSo) {
