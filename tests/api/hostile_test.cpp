@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -41,16 +44,25 @@ struct XInput {
   std::string zip;
 };
 
+/// What each device ends with: one result for all, or one each in the order of kDeviceModes.
+struct XResults {
+  XResults(int all = 0) : byMode{all, all, all, all} {}
+  XResults(int pdf, int text, int extraction, int pageImages)
+      : byMode{pdf, text, extraction, pageImages} {}
+  int For(XExportMode mode) const {
+    return byMode[std::find(std::begin(kDeviceModes), std::end(kDeviceModes), mode) -
+                  std::begin(kDeviceModes)];
+  }
+  std::array<int, std::size(kDeviceModes)> byMode;
+};
+
 struct XAttack {
   const char* name;
   std::function<XInput()> make;
-  /// None where the devices may differ.
-  std::optional<int> result = 0;
+  XResults result;
   /// What a page image may take of the thread's time in a release build, where the general
   /// patience is too long.
   std::optional<std::chrono::seconds> pageImagePatience = std::nullopt;
-  /// Where the PDF alone ends otherwise.
-  std::optional<int> pdfResult = std::nullopt;
 };
 
 void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
@@ -191,13 +203,17 @@ const XAttack kAttacks[] = {
                      "<Path Data='M0,0 H1 V1' Fill='{StaticResource 0}'/>");
      },
      XErrXmlSyntax},
-    {"DeepMasks", [] { return NestedMasks(250); }, std::nullopt},
+    // A PDF nests only so many groups, and a page image runs out of room for the layer of each
+    // mask; the text and the images drawn need no masks.
+    {"DeepMasks", [] { return NestedMasks(250); }, {XErrXmlSyntax, 0, 0, XErrPixmapAlloc}},
     {"DeepestAllowedMasks", [] { return NestedMasks(kMaxPdfGroupDepth); }},
     {"DeepestAllowedTiles", [] { return BrushPyramid(kMaxBrushDepth - 1, 1, "Tile", kDot); }},
-    {"MillionPaths", [] { return Letter(Repeat(kDot, 1'000'000)); }, std::nullopt},
+    // A page of a PDF holds only so many shapes; a page image painted over and over stops at the
+    // limit of its painting.
+    {"MillionPaths", [] { return Letter(Repeat(kDot, 1'000'000)); }, {XErrPixmapAlloc, 0, 0, 0}},
     {"PagePaintedOverAndOver",
      [] { return Letter(Repeat("<Path Data='" + kSheet + "' Fill='#000000'/>", 1'000'000)); },
-     std::nullopt},
+     {XErrPixmapAlloc, 0, 0, XErrXmlSyntax}},
     {"MillionCanvases", [] { return Letter(Repeat("<Canvas/>", 1'000'000)); }},
     {"BrushPaintsItself",
      [] {
@@ -245,10 +261,13 @@ const XAttack kAttacks[] = {
     // some hundred joins in, not once the outline of all 300,000 is made.
     {"LongPathWithGiantPen",
      [] { return LongPath("l1,1 h-1 v-0.995 ", "StrokeThickness='1e9' StrokeLineJoin='Round'"); },
-     std::nullopt, std::chrono::seconds{5}},
+     {0, 0, 0, XErrXmlSyntax},
+     std::chrono::seconds{5}},
     // Arcs are curves of up to 45 degrees: a page image fills the call's memory with the edges of
     // the outline around 100,000 circles, and ends that page; twice as many are too many points.
-    {"LongPathOfArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); }, std::nullopt},
+    {"LongPathOfArcs",
+     [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); },
+     {0, 0, 0, XErrPixmapAlloc}},
     {"PathOfTooManyArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 a9,9 0 1 1 -0.001,0 ", ""); },
      XErrXmlSyntax},
     {"HugeCluster",
@@ -316,7 +335,7 @@ const XAttack kAttacks[] = {
        return LinkedPages(10, "http://example.com/",
                           [](int page, int path) { return to_string(page * 100 + path); });
      },
-     0, std::nullopt, XErrPixmapAlloc},
+     {XErrPixmapAlloc, 0, 0, 0}},
     {"LinksWithOneLongUri",
      [] { return LinkedPages(10, "http://example.com/", [](int, int) { return ""; }); }},
     // A link to a page part leads to its top, and keeps nothing of its fragment.
@@ -378,8 +397,7 @@ const XAttack kAttacks[] = {
            Repeat("<Path Data='M0,0 L900,900' Stroke='#000000' StrokeThickness='5e4' "
                   "StrokeDashCap='Round' StrokeDashArray='1e-5'/>",
                   200));
-     },
-     std::nullopt},
+     }},
     {"DenseRoundDashesInATile",
      [] {
        return Letter(
@@ -391,7 +409,8 @@ const XAttack kAttacks[] = {
      0, std::chrono::seconds{2}},
     // Dashes of no length, each a dot of a thousand points around a giant pen, in each cell of a
     // tile so magnified that every cell is drawn in its place: the page image stops at the limit
-    // of a page's painting, in about a second.
+    // of a page's painting, in about a second, and a PDF at the work of the page, which the dashes
+    // of each cell add to.
     {"GiantDotsInEachCell",
      [] {
        return Letter(FilledWith(
@@ -401,11 +420,16 @@ const XAttack kAttacks[] = {
                        "Stroke='#000000' StrokeThickness='5' StrokeDashArray='1e-308 1 0 0 0'/>"),
            kSheet));
      },
-     std::nullopt, std::chrono::seconds{2}},
-    {"HugePage", [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); }, std::nullopt},
+     {XErrXmlSyntax, 0, 0, XErrXmlSyntax},
+     std::chrono::seconds{2}},
+    // Too many pixels for a page image, and none at all.
+    {"HugePage",
+     [] { return PackageOf(kDot, 2'000'000'000, 2'000'000'000); },
+     {0, 0, 0, XErrPixmapAlloc}},
     // A few megabytes of ZIP for a thousand parts of 64 MiB.
     {"PartsShareTheirData", [] { return ImagesOfSharedData(1000); }},
-    // Six megabytes of package for 2.5 million pages, of which none can be read.
+    // Six megabytes of package for 2.5 million pages, of which none can be read. Their list
+    // outgrows the call's memory.
     {"MillionsOfPages",
      [] {
        XTestPackage package = Letter(kDot);
@@ -416,8 +440,8 @@ const XAttack kAttacks[] = {
            }) + "</FixedDocument>");
        return package.Zip({.deflate = true});
      },
-     std::nullopt},
-    {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, std::nullopt},
+     XErrPixmapAlloc},
+    {"NegativePage", [] { return PackageOf(kDot, -5, 0); }, {0, 0, 0, XErrPixmapSize}},
 };
 
 /// Runs one device, and returns the result.
@@ -459,9 +483,7 @@ TEST_P(Attack, EndsInGoodOrder) {
   for (const XExportMode mode : kDeviceModes) {
     const int result = Endure(
         conversion, mode, mode == XModePageImages ? GetParam().pageImagePatience : std::nullopt);
-    const std::optional<int> expected =
-        mode == XModePdf && GetParam().pdfResult ? GetParam().pdfResult : GetParam().result;
-    EXPECT_EQ(result, expected.value_or(result)) << "mode " << mode;
+    EXPECT_EQ(result, GetParam().result.For(mode)) << "mode " << mode;
   }
   if (hasPageAfter) {
     EXPECT_TRUE(conversion.Text().ends_with("after\r\n"));
