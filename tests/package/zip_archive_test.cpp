@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/error.h"
+#include "base/limits.h"
+#include "base/memory_budget.h"
 #include "support/files.h"
 #include "support/package_builder.h"
 
@@ -122,6 +126,31 @@ TEST(ZipArchive, ReadsNoDataForTwoEntries) {
     EXPECT_EQ(Read(k.zip, "a"), k.a) << "case " << i;
     EXPECT_EQ(Read(k.zip, "b"), k.b) << "case " << i;
     EXPECT_EQ(Read(k.zip, "c"), k.c) << "case " << i;
+  }
+}
+
+// Reading a deflated part holds its compressed bytes beside the part, and both count against the
+// call's memory before either is allocated.
+TEST(ZipArchive, ChargesTheCompressedBytesWhileItReads) {
+  // Random bytes, which deflate stores: the compressed size is the size and a few bytes more.
+  std::string noise(3 * kMiB, '\0');
+  std::mt19937 random(7);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const struct {
+    bool deflate;
+    int64_t budgetMiB;
+    bool reads;
+  } cases[] = {
+      {false, 4, true},
+      {true, 4, false},
+      {true, 7, true},
+  };
+  for (const auto& c : cases) {
+    XMemoryBudget budget(c.budgetMiB * kMiB);
+    const XMemoryScope scope(budget);
+    const std::string read = Read(MakeZip({{"a", noise}}, {.deflate = c.deflate}), "a");
+    EXPECT_EQ(read == noise ? "read" : read, c.reads ? "read" : std::to_string(XErrPixmapAlloc))
+        << "case " << &c - cases;
   }
 }
 
