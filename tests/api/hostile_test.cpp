@@ -149,14 +149,14 @@ string ImagesOfSharedData(int count) {
   return zip;
 }
 
-/// Pages of 100 paths each, whose links, of 1 MiB each, tell apart what `distinct` gives for the
-/// page and the path. Deflated, a page takes a few hundred bytes of the package.
+/// Pages of `paths` paths each, whose links, of 1 MiB each, tell apart what `distinct` gives for
+/// the page and the path. Deflated, a page takes a few hundred bytes of the package.
 XInput LinkedPages(int pages, const string& address,
-                   const std::function<string(int page, int path)>& distinct) {
+                   const std::function<string(int page, int path)>& distinct, int paths = 100) {
   const string padding = Repeat("a", 1 << 20);
   XTestPackage package;
   for (int page = 0; page < pages; ++page) {
-    package.AddPage(Series(100, [&](int path) {
+    package.AddPage(Series(paths, [&](int path) {
       return "<Path Data='M0,0 h1' FixedPage.NavigateUri='" + address + distinct(page, path) +
              padding + "'/>";
     }));
@@ -334,6 +334,14 @@ const XAttack kAttacks[] = {
      [] {
        return LinkedPages(10, "http://example.com/",
                           [](int page, int path) { return to_string(page * 100 + path); });
+     },
+     {XErrPixmapAlloc, 0, 0, 0}},
+    // A page's copies of its links count against the call, beside its markup and, in a PDF, the
+    // PDF's own copy of each URI: 300 MiB of each, which a PDF cannot hold with the rest.
+    {"LinksOfOnePageOutgrowTheCall",
+     [] {
+       return LinkedPages(
+           1, "http://example.com/", [](int, int path) { return to_string(path); }, 300);
      },
      {XErrPixmapAlloc, 0, 0, 0}},
     {"LinksWithOneLongUri",
