@@ -1,3 +1,4 @@
+#include <lzma.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -208,6 +209,80 @@ TEST(TiffDecoder, RefusesLzmaWhoseDictionaryIsTooLargeOrWhoseStreamIsDamaged) {
     std::string broken = file;
     broken[damaged] ^= 1;
     EXPECT_FALSE(DecodeImage(AsBytes(broken))) << damaged - stream;
+  }
+}
+
+/// A .xz stream of one block for each of `blocks`, with the integrity check `check`, and where
+/// each block starts.
+struct XXzStream {
+  std::string bytes;
+  std::vector<size_t> blockStarts;
+};
+
+XXzStream EncodeXz(const std::vector<std::string>& blocks, lzma_check check) {
+  lzma_options_lzma options;
+  EXPECT_FALSE(lzma_lzma_preset(&options, 0));
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream stream = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_stream_encoder(&stream, filters, check), LZMA_OK);
+  std::string out(1 << 16, '\0');
+  stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+  stream.avail_out = out.size();
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    // A full flush ends the block, and the next data begins another.
+    starts.push_back(i == 0 ? 12 : stream.total_out);  // The stream header has 12 bytes.
+    stream.next_in = reinterpret_cast<const uint8_t*>(blocks[i].data());
+    stream.avail_in = blocks[i].size();
+    while (lzma_code(&stream, i + 1 < blocks.size() ? LZMA_FULL_FLUSH : LZMA_FINISH) == LZMA_OK) {
+    }
+  }
+  out.resize(stream.total_out);
+  lzma_end(&stream);
+  return {out, starts};
+}
+
+/// Makes the block at `start` claim the LZMA2 dictionary of `code`, and mends its header's CRC32.
+void ClaimDictionary(std::string& xz, size_t start, uint8_t code) {
+  const size_t headerEnd = start + (static_cast<uint8_t>(xz[start]) + 1) * 4 - 4;
+  const size_t filter = xz.find("\x21\x01"s, start);  // LZMA2, with one property byte
+  ASSERT_LT(filter, headerEnd);
+  xz[filter + 2] = static_cast<char>(code);
+  SetCrc32(xz, start, headerEnd);
+}
+
+// libtiff writes one block without a check, but other writers take liblzma's defaults, and any
+// block of the stream may claim the largest dictionary.
+TEST(TiffDecoder, ReadsLzmaOfAnyCheckAndBlocksWithinTheDictionaryBound) {
+  // A row of 16 gray pixels, the one at x of 16 x.
+  std::string row;
+  for (int x = 0; x < 16; ++x) row += static_cast<char>(GrayPattern(x, 0)[0]);
+  const auto gray = [](int x, int) { return XSamples(3, GrayPattern(x, 0)[0]); };
+  constexpr uint8_t k128MiB = 30;
+  const struct {
+    lzma_check check;
+    int blocks;
+    std::optional<int> claimingBlock;
+    bool decodes;
+  } cases[] = {
+      {LZMA_CHECK_NONE, 1, std::nullopt, true},  {LZMA_CHECK_CRC32, 1, std::nullopt, true},
+      {LZMA_CHECK_CRC64, 1, std::nullopt, true}, {LZMA_CHECK_SHA256, 1, std::nullopt, true},
+      {LZMA_CHECK_CRC64, 2, std::nullopt, true}, {LZMA_CHECK_SHA256, 2, std::nullopt, true},
+      {LZMA_CHECK_CRC64, 2, 0, false},           {LZMA_CHECK_CRC64, 2, 1, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> blocks =
+        c.blocks == 1 ? std::vector{row} : std::vector{row.substr(0, 8), row.substr(8)};
+    XXzStream xz = EncodeXz(blocks, c.check);
+    ASSERT_EQ(xz.blockStarts.size(), blocks.size());
+    if (c.claimingBlock) ClaimDictionary(xz.bytes, xz.blockStarts[*c.claimingBlock], k128MiB);
+    const std::string file =
+        Tiff({{TIFFTAG_IMAGEWIDTH, 16}, {TIFFTAG_COMPRESSION, COMPRESSION_LZMA}}, xz.bytes);
+    const std::optional<XPixmap> image = DecodeImage(AsBytes(file));
+    EXPECT_EQ(image.has_value(), c.decodes) << "case " << &c - cases;
+    if (image) {
+      EXPECT_TRUE(HasPixels(*image, gray)) << "case " << &c - cases;
+    }
   }
 }
 
