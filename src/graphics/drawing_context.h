@@ -105,6 +105,9 @@ class XDrawingContext {
 
   /// Names a point, in device space, on the page with that index in the document.
   virtual void AddDestination(std::string_view /*name*/, int /*pageIndex*/, XPoint) {}
+  /// Whether the device makes links of those that the page gathers. A link can hold a URI of
+  /// any length, which the others need not copy.
+  virtual bool WantsLinks() const { return false; }
 
   // The rest of the imaging model. No XPS markup calls for it, and no device has state to save,
   // since each operation brings all that it needs.

@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "interpreter/element.h"
@@ -12,12 +13,12 @@ void ParseChildren(XParseContext& context, const XScope& scope, const XXmlNode& 
 /// The link is added before those of the children, and gets its bounds once they are drawn.
 void ParseLinkedChildren(XParseContext& context, XScope& scope, const XXmlNode& canvas,
                          std::string_view uri) {
-  const size_t link = context.AddLink({}, scope.baseUri, uri);
+  const std::optional<size_t> link = context.AddLink({}, scope.baseUri, uri);
   XRect bounds;
   XRect* const outerBounds = std::exchange(scope.linkBounds, &bounds);
   ParseChildren(context, scope, canvas);
   scope.linkBounds = outerBounds;
-  context.Page().links[link].bounds = bounds;
+  if (link) context.Page().links[*link].bounds = bounds;
   if (outerBounds) *outerBounds = UnionRect(*outerBounds, bounds);
 }
 

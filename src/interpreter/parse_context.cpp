@@ -61,7 +61,9 @@ void XParseContext::SpendOnRepetition(const XScope& scope, const XRect& bounds) 
   SpendOnPixels(IntersectRect(bounds, scope.visibleArea).Area());
 }
 
-size_t XParseContext::AddLink(const XRect& bounds, std::string_view baseUri, std::string_view uri) {
+std::optional<size_t> XParseContext::AddLink(const XRect& bounds, std::string_view baseUri,
+                                             std::string_view uri) {
+  if (!device.WantsLinks()) return std::nullopt;
   XDestination destination = MakeLinkDestination(resources.Document(), baseUri, uri);
   std::vector<XPageLink>& links = page_.links;
   int64_t bytes = HeldBytesOf(destination);

@@ -91,8 +91,9 @@ class XParseContext {
   /// Charges for drawing within `bounds`, if `scope` is a repetition.
   void SpendOnRepetition(const XScope& scope, const XRect& bounds);
 
-  /// Returns the link's index in the page's list.
-  size_t AddLink(const XRect& bounds, std::string_view baseUri, std::string_view uri);
+  /// Returns the link's index in the page's list, or none when the device makes no links.
+  std::optional<size_t> AddLink(const XRect& bounds, std::string_view baseUri,
+                                std::string_view uri);
   /// Places the page's link target of that name, if it has one, at `bounds`.
   void AddNamedDestination(std::string_view name, const XRect& bounds);
 

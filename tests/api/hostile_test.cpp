@@ -344,6 +344,13 @@ const XAttack kAttacks[] = {
            1, "http://example.com/", [](int, int path) { return to_string(path); }, 300);
      },
      {XErrPixmapAlloc, 0, 0, 0}},
+    // Only a PDF copies the links: 400 MiB of them leave the rest of the page to the other devices.
+    {"LinksOfOnePageOutgrowOnlyThePdf",
+     [] {
+       return LinkedPages(
+           1, "http://example.com/", [](int, int path) { return to_string(path); }, 400);
+     },
+     {XErrPixmapAlloc, 0, 0, 0}},
     {"LinksWithOneLongUri",
      [] { return LinkedPages(10, "http://example.com/", [](int, int) { return ""; }); }},
     // A link to a page part leads to its top, and keeps nothing of its fragment.

@@ -66,6 +66,7 @@ class XRecordingDevice final : public XDrawingContext {
   void AddDestination(std::string_view name, int, XPoint point) override {
     calls.push_back("destination " + std::string(name) + " " + Show(point));
   }
+  bool WantsLinks() const override { return true; }
 
  private:
   static std::string Name(const std::string& name, XFillRule rule) {

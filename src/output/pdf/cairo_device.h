@@ -59,6 +59,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void EndTile() override;
 
   void AddDestination(std::string_view name, int pageIndex, XPoint point) override;
+  bool WantsLinks() const override { return true; }
 
  private:
   /// What is drawn on: the page, or the cell of an open tile.
