@@ -106,9 +106,13 @@ XTestPackage NestedMasks(int depth) {
   return Letter(Nested(mask, kDot, "</Canvas>", depth));
 }
 
+string LongPathElement(const string& segments, const string& attributes) {
+  return "<Path Data='M100,100 " + Repeat(segments, 100'000) +
+         "' Fill='#FF0000' Stroke='#000000' " + attributes + "/>";
+}
+
 XTestPackage LongPath(const string& segments, const string& attributes) {
-  return Letter("<Path Data='M100,100 " + Repeat(segments, 100'000) +
-                "' Fill='#FF0000' Stroke='#000000' " + attributes + "/>");
+  return Letter(LongPathElement(segments, attributes));
 }
 
 /// A page that fills itself with each of `count` images, whose entries all point at the data of the
@@ -268,6 +272,11 @@ const XAttack kAttacks[] = {
     {"LongPathOfArcs",
      [] { return LongPath("a9,9 0 1 1 0.001,0 ", ""); },
      {0, 0, 0, XErrPixmapAlloc}},
+    // cairo writes the points of a PDF's paths out as text, at some two million a second: in a PDF
+    // they count against what a page may hold, and four such paths are more than it holds.
+    {"FourLongPathsOfArcs",
+     [] { return Letter(Repeat(LongPathElement("a9,9 0 1 1 0.001,0 ", ""), 4)); },
+     {XErrPixmapAlloc, 0, 0, XErrPixmapAlloc}},
     {"PathOfTooManyArcs", [] { return LongPath("a9,9 0 1 1 0.001,0 a9,9 0 1 1 -0.001,0 ", ""); },
      XErrXmlSyntax},
     {"HugeCluster",

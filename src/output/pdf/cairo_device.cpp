@@ -138,6 +138,10 @@ void XCairoDrawingContext::CoverSurface() {
   cairo_fill(unclipped.get());
 }
 
+void XCairoDrawingContext::SpendOnPoints(const XPathData& path) {
+  budget_.Spend(pdf_cost::kPathPoint * static_cast<double>(path.Points().size()));
+}
+
 void XCairoDrawingContext::SetSourceColor(const XColor& color) {
   CountShape();
   const XColorValues rgb = color.ConvertTo(GetDeviceRgb());
@@ -148,6 +152,7 @@ void XCairoDrawingContext::FillPath(const XPathData& path, XFillRule rule, const
                                     const XColor& color) {
   FlushGlyphs();
   SetSourceColor(color);
+  SpendOnPoints(path);
   SetFillRule(Cairo(), rule);
   EmitPath(Cairo(), path, ToSurface(ctm));
   cairo_fill(Cairo());
@@ -162,6 +167,7 @@ void XCairoDrawingContext::StrokePath(const XPathData& path, const XStrokeState&
 
 void XCairoDrawingContext::Stroke(const XPathData& path, const XStrokeState& stroke,
                                   const XMatrix& ctm) {
+  SpendOnPoints(path);
   const double width = VisibleLineWidth(stroke, MatrixExpansion(ctm));
   StrokeWithSource(Cairo(), path, stroke, width, ToSurface(ctm));
 }
@@ -184,6 +190,7 @@ void XCairoDrawingContext::ClipPath(const XPathData& path, XFillRule rule, const
                                     const XRect&) {
   FlushGlyphs();
   PushClip(path.Points().size());
+  SpendOnPoints(path);
   EmitPath(Cairo(), path, ToSurface(ctm));
   ClipToCurrentPath(rule);
 }

@@ -86,6 +86,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void AddCanvas(cairo_surface_t* surface, const XMatrix& fromDevice);
   void CheckStatus(cairo_t* cairo) const;
   void CountShape();
+  void SpendOnPoints(const XPathData& path);
   void CoverSurface();
   void SetSourceColor(const XColor& color);
   void PushClip(size_t pointCount);

@@ -27,6 +27,9 @@ inline constexpr double kShape = 1;
 /// Each run may have one of its own.
 inline constexpr double kScaledFont = 2;
 inline constexpr double kOutlinePoint = 1.0 / 32;
+/// A point of a path that is filled, stroked or clipped to, each time: cairo keeps it until the
+/// page is done, and writes it out as text, some two million a second.
+inline constexpr double kPathPoint = 1.0 / 16;
 inline constexpr double kGradientStop = 0.5;
 inline constexpr double kGradientPeriod = 1.0 / 8;
 /// A mask, or the cell of a tile.
