@@ -26,8 +26,8 @@ using std::string;
 using std::to_string;
 
 /// The processor time that one mode may take on the thread that runs it, in a release build. The
-/// slowest case takes some 5 s: pages of long links, whose 100 MB of markup a page is inflated and
-/// parsed. Other work on the machine barely changes this time.
+/// slowest case takes some 4 s: a PDF of pages of long links, whose 100 MB of markup a page is
+/// inflated and parsed. Other work on the machine barely changes this time.
 constexpr std::chrono::seconds kPatience{kSanitized ? 240 : 10};
 /// The wall clock only tells a hang apart, with room for a machine busy many times over.
 constexpr std::chrono::seconds kHangGuard = 12 * kPatience;
