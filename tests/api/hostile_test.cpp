@@ -476,17 +476,20 @@ int Endure(XConversion& conversion, XExportMode mode,
   ResetPeakMemory();
   const auto start = std::chrono::steady_clock::now();
   int result = 0;
-  RunOnSmallStack([&] { result = conversion.Run(mode); });
-  const auto taken = std::chrono::steady_clock::now() - start;
+  const std::chrono::nanoseconds taken = RunOnSmallStack([&] { result = conversion.Run(mode); });
+  const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_LT(taken, kPatience) << "mode " << mode;
   if (patience && !kSanitized) {
     EXPECT_LT(taken, *patience) << "mode " << mode;
   }
+  EXPECT_LT(waited, kHangGuard) << "mode " << mode;
   EXPECT_TRUE(kSanitized || PeakMemory() < kMemoryLimit) << "mode " << mode;
   // For the report of a run with --gtest_output.
   const string key = "mode" + to_string(mode);
   testing::Test::RecordProperty(key + "_ms",
                                 static_cast<int>(taken / std::chrono::milliseconds(1)));
+  testing::Test::RecordProperty(key + "_wall_ms",
+                                static_cast<int>(waited / std::chrono::milliseconds(1)));
   testing::Test::RecordProperty(key + "_peak_mib", static_cast<int>(PeakMemory() >> 20));
   EXPECT_NE(result, XErrOutputOpen) << "mode " << mode;
   return result;
