@@ -69,7 +69,10 @@ inline constexpr int64_t kMaxTiffOverheadSlack = 64 * kMiB;
 inline constexpr int64_t kMaxXzDictionaryBytes = 64 * kMiB;
 
 /// The process that decodes one JPEG XR image; damaged data can make it loop or allocate wildly.
+/// Its own processor time is bounded, so that a busy machine does not cost an ordinary image, and
+/// the wall clock only ends one that waits for ever.
 inline constexpr int kMaxJpegXrSeconds = 10;
+inline constexpr int kMaxJpegXrWallSeconds = 120;
 inline constexpr int64_t kMaxJpegXrProcessBytes = kMaxImageBytes;
 
 // --- Paths and glyphs

@@ -68,13 +68,15 @@ void CloseAllBut(int kept) {
 }
 
 /// Cuts the child off from all that it shares with the host.
-void Confine(int answer, std::optional<int64_t> maxMappedBytes) {
+void Confine(int answer, const XChildLimits& limits, std::optional<int64_t> maxMappedBytes) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   prctl(PR_SET_DUMPABLE, 0);  // no core file and no crash reporter
   signal(SIGABRT, SIG_DFL);   // abort() unblocks it
   CloseAllBut(answer);
   LowerLimit(RLIMIT_NOFILE, 0);
   if (maxMappedBytes) LowerLimit(RLIMIT_AS, *maxMappedBytes);
+  // At the hard limit the kernel ends the child with SIGKILL, which no mask holds back.
+  LowerLimit(RLIMIT_CPU, static_cast<rlim_t>(std::max<int64_t>(limits.processorTime.count(), 1)));
 }
 
 [[noreturn]] void RunChild(XFile& answer, const XChildProcess::Work& work) {
@@ -113,7 +115,7 @@ bool XChildProcess::Start(const XChildLimits& limits, const Work& work) {
   id_ = CopyProcess();
   if (id_ < 0) return false;
   if (id_ == 0) {
-    Confine(writeEnd.Descriptor(), maxMappedBytes);
+    Confine(writeEnd.Descriptor(), limits, maxMappedBytes);
     RunChild(writeEnd, work);
   }
   answer_ = std::move(readEnd);

@@ -14,9 +14,12 @@
 namespace inkvale {
 
 struct XChildLimits {
-  std::chrono::milliseconds time;
+  /// The child's own processor time, in whole seconds, which a busy machine barely changes.
+  std::chrono::seconds processorTime;
   /// Beyond what the host has mapped already.
   int64_t memoryBytes;
+  /// On the wall clock, for a child that waits instead of working.
+  std::chrono::milliseconds time;
 };
 
 /// A short-lived copy of this process that answers through a pipe, and ends with the object at the

@@ -110,7 +110,8 @@ void Decode(XByteView bytes, XFile& answer) {
 }  // namespace
 
 XJpegXrReader::XJpegXrReader(XByteView bytes)
-    : child_({std::chrono::seconds(kMaxJpegXrSeconds), kMaxJpegXrProcessBytes},
+    : child_({std::chrono::seconds(kMaxJpegXrSeconds), kMaxJpegXrProcessBytes,
+              std::chrono::seconds(kMaxJpegXrWallSeconds)},
              [bytes](XFile& answer) { Decode(bytes, answer); }) {}
 
 std::optional<XJpegXrHeader> XJpegXrReader::ReadHeader() {

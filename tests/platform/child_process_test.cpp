@@ -5,9 +5,11 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -18,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr XChildLimits kLimits{20s, 64 * kMiB};
+constexpr XChildLimits kLimits{20s, 64 * kMiB, 600s};
 
 /// The byte that the child computes, or -1 when it gives none.
 template <class Compute>
@@ -56,7 +58,7 @@ TEST(ChildProcess, EndsInAnyWayWithoutRunningTheHostsHandlers) {
   EXPECT_EQ(Ask([&] { return *static_cast<volatile int*>(forbidden); }), -1);
   EXPECT_EQ(Ask([]() -> int { std::abort(); }), -1);
   EXPECT_EQ(Ask([]() -> int { throw XErrWicDecode; }), -1);
-  EXPECT_EQ(Ask(pause, {50ms, kMiB}), -1);
+  EXPECT_EQ(Ask(pause, {1s, kMiB, 50ms}), -1);
 
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &previous[i], nullptr);
   EXPECT_EQ(HandlerCalls(), 0);
@@ -71,6 +73,24 @@ TEST(ChildProcess, IsHiddenFromWaitAndWorksWithSigchldIgnored) {
   const XChildProcess child(kLimits, [](XFile&) {});
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_TRUE(HasChildren());
+}
+
+TEST(ChildProcess, EndsWhenItsProcessorTimeRunsOut) {
+  EXPECT_EQ(Ask([] {
+              rlimit limit{};
+              getrlimit(RLIMIT_CPU, &limit);
+              return limit.rlim_max == 20 && limit.rlim_cur == 20;
+            }),
+            true);
+  // A loop ends on its processor time, long before the wall clock's bound.
+  const auto start = std::chrono::steady_clock::now();
+  const auto spin = [] {
+    const volatile int stop = 0;
+    while (stop == 0) continue;
+    return 0;
+  };
+  EXPECT_EQ(Ask(spin, {1s, kMiB, 120s}), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
 
 TEST(ChildProcess, HasNoFilesNoCoreAndBoundedMemory) {
