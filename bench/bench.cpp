@@ -64,6 +64,12 @@ class XBench {
                   INKVALE_CAIRO " " + std::to_string(pageCount) + " out.pdf");
   }
 
+  /// Ours on two documents, with the same arguments.
+  XMeasures Twins(const XJob& job, const XDocument& twin) const {
+    return InTurn(OursCommand(job, Count(job.document)),
+                  OursCommand({twin, job.name, job.arguments}, Count(twin)));
+  }
+
   /// Ours, and poppler on our PDF of the same pages.
   XMeasures BesidePoppler(const XJob& job, int count) const {
     const std::string xps = Xps(job.document, count);
@@ -143,6 +149,19 @@ void PrintBesideCairo(const XBench& bench, const XJob& job) {
               100 * (ours.milliseconds / cairo.milliseconds - 1));
 }
 
+/// The CMYK photograph beside its RGB twin, mode by mode.
+void PrintCmykBesideRgb(const XBench& bench, std::span<const XJob> jobs, const XDocument& rgb) {
+  std::puts("\n| job | pages | CMYK: ms a page | MB | RGB: ms a page | MB | CMYK's time |");
+  std::puts("|---|--:|--:|--:|--:|--:|--:|");
+  for (const XJob& job : jobs) {
+    const int pages = bench.Count(job.document);
+    const auto [cmyk, twin] = bench.Twins(job, rgb);
+    std::printf("| %s to %s | %d | %.2f | %.0f | %.2f | %.0f | %.1f times |\n", job.document.name,
+                job.name, pages, cmyk.milliseconds / pages, cmyk.megabytes,
+                twin.milliseconds / pages, twin.megabytes, cmyk.milliseconds / twin.milliseconds);
+  }
+}
+
 void PrintGrowth(const XBench& bench, std::span<const XJob> jobs) {
   std::puts("\n| job | count | time | MB |\n|---|--:|--:|--:|");
   for (const XJob& job : jobs) {
@@ -193,6 +212,13 @@ int main(int argc, char** argv) {
   };
   PrintSpeeds(bench, byPages);
   PrintBesideCairo(bench, {drawing, "PDF", "out.pdf", ""});
+  const XDocument photographs{"photograph", bench::MakeCmykPhotographs, 1};
+  const XJob photographJobs[] = {
+      {photographs, "PNG", "out"},
+      {photographs, "PDF", "out.pdf"},
+      {photographs, "images", "out --mode images"},
+  };
+  PrintCmykBesideRgb(bench, photographJobs, {"photograph-rgb", bench::MakeRgbPhotographs, 1});
   PrintGrowth(bench, byPages);
 
   constexpr int kMany = 60'000;

@@ -1,10 +1,12 @@
 #include "documents.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "graphics/codecs/write_image.h"
 #include "support/package_builder.h"
@@ -53,6 +55,86 @@ std::string MakeScan(std::minstd_rand& random) {
     }
   }
   return std::string(AsText(EncodeJpegToMemory({pixmap, 75})));
+}
+
+/// Smooth noise of values 0 to 1 that vary over `cells` a side.
+class XValueNoise {
+ public:
+  XValueNoise(int cells, std::minstd_rand& random)
+      : cells_(cells), values_((cells + 1) * (cells + 1)) {
+    for (float& value : values_) value = static_cast<float>(random() % 1000) / 1000;
+  }
+
+  /// At (u, v) of 0 to 1.
+  float At(float u, float v) const {
+    const float x = u * static_cast<float>(cells_);
+    const float y = v * static_cast<float>(cells_);
+    const int i = std::min(static_cast<int>(x), cells_ - 1);
+    const int j = std::min(static_cast<int>(y), cells_ - 1);
+    const auto smooth = [](float t) { return t * t * (3 - 2 * t); };
+    const float fx = smooth(x - static_cast<float>(i));
+    const float fy = smooth(y - static_cast<float>(j));
+    const auto value = [&](int a, int b) { return values_[b * (cells_ + 1) + a]; };
+    return (value(i, j) * (1 - fx) + value(i + 1, j) * fx) * (1 - fy) +
+           (value(i, j + 1) * (1 - fx) + value(i + 1, j + 1) * fx) * fy;
+  }
+
+ private:
+  int cells_;
+  std::vector<float> values_;
+};
+
+/// Broad areas of light and colour, texture of a few pixels, and grain: nearly every pixel is a
+/// colour of its own, as in a photograph. Rows of red, green and blue.
+std::vector<uint8_t> MakePhotograph(int side, std::minstd_rand& random) {
+  const XValueNoise light(6, random);
+  const XValueNoise hue(4, random);
+  const XValueNoise texture(side / 8, random);
+  std::normal_distribution<float> grain(0, 3);
+  std::vector<uint8_t> rgb(3 * side * side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float u = static_cast<float>(x) / static_cast<float>(side);
+      const float v = static_cast<float>(y) / static_cast<float>(side);
+      const float bright = 0.2F + 0.6F * light.At(u, v) + 0.2F * texture.At(u, v);
+      const float tint = hue.At(u, v);
+      const float channels[] = {bright * (0.7F + 0.3F * tint), bright * (0.9F - 0.1F * tint),
+                                bright * (1.0F - 0.5F * tint)};
+      for (int k = 0; k < 3; ++k) {
+        rgb[3 * (y * side + x) + k] = static_cast<uint8_t>(
+            std::clamp(std::lround(channels[k] * 255 + grain(random)), 0L, 255L));
+      }
+    }
+  }
+  return rgb;
+}
+
+/// A JPEG of quality 85 of rows of red, green and blue, or of the inks of the same colours, with
+/// every sample in full.
+std::string EncodePhotograph(const std::vector<uint8_t>& rgb, int side, bool inInks) {
+  const auto pixelAt = [&](int x, int y) {
+    const uint8_t* const p = &rgb[3 * (static_cast<size_t>(y) * side + x)];
+    if (!inInks) return XRgba{p[0], p[1], p[2], 255};
+    // Black takes what the three colours share, as a simple separation does.
+    const int black = 255 - std::max({p[0], p[1], p[2]});
+    const auto ink = [&](int k) { return static_cast<uint8_t>(255 - p[k] - black); };
+    return XRgba{ink(0), ink(1), ink(2), static_cast<uint8_t>(black)};
+  };
+  return MakeJpeg(side, side, pixelAt, {.quality = 85, .isCmyk = inInks, .isFullySampled = true});
+}
+
+std::string MakePhotographs(int pageCount, bool inInks) {
+  constexpr int kSide = 4000;
+  std::minstd_rand random;
+  XTestPackage package;
+  for (int page = 0; page < pageCount; ++page) {
+    const std::string name = "Photograph" + std::to_string(page) + ".jpg";
+    package.AddPart(name, EncodePhotograph(MakePhotograph(kSide, random), kSide, inInks));
+    const std::string brush =
+        ImageBrush("ImageSource='/" + name + "' Viewbox='0,0,4000,4000' Viewport='0,0,816,816'");
+    package.AddPage(FilledWith(brush, "M0,0 H816 V816 H0 Z"), kPageWidth, kPageHeight);
+  }
+  return package.Zip({.deflate = true});
 }
 
 /// Small marks that do not touch, in rows down the page.
@@ -129,6 +211,9 @@ std::string MakeScans(int pageCount) {
   }
   return package.Zip({.deflate = true});
 }
+
+std::string MakeRgbPhotographs(int pageCount) { return MakePhotographs(pageCount, false); }
+std::string MakeCmykPhotographs(int pageCount) { return MakePhotographs(pageCount, true); }
 
 std::string MakeEmptyPages(int count) {
   XTestPackage package;

@@ -34,6 +34,11 @@ std::string MakeDrawing(int pageCount);
 /// A different JPEG of 2550 by 3300 on each page.
 std::string MakeScans(int pageCount);
 
+/// A photograph of 4000 by 4000 pixels on each page, with grain, as a JPEG in RGB or in the inks
+/// of the same colours: twins that differ in their colour space alone.
+std::string MakeRgbPhotographs(int pageCount);
+std::string MakeCmykPhotographs(int pageCount);
+
 // Each has `count` of one thing, for seeing how time grows with it. Only the first has more than
 // one page.
 std::string MakeEmptyPages(int count);

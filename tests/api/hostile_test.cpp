@@ -91,9 +91,11 @@ XTestPackage BrushPyramid(int levels, int fanOut, const string& tileMode, const 
 }
 
 /// The 16 by 12 pixels of a JPEG fixture, in a frame that claims `width` by `height`, as the image
-/// of a page of 816 by 1056 with the brush attributes `placement`.
-XTestPackage FramedJpeg(int width, int height, const string& placement) {
-  string jpeg = ReadFile(FixturePath("images/rgb.jpg"));
+/// of a page of 816 by 1056 with the brush attributes `placement`. The pixels past the data are all
+/// of the colour of the last block.
+XTestPackage FramedJpeg(int width, int height, const string& placement,
+                        const string& fixture = "rgb.jpg") {
+  string jpeg = ReadFile(FixturePath("images/" + fixture));
   const size_t frame = jpeg.find("\xFF\xC0") + 5;
   const auto bigEndian = [](int value) { return string{char(value >> 8), char(value & 0xFF)}; };
   jpeg.replace(frame, 4, bigEndian(height) + bigEndian(width));
@@ -384,6 +386,11 @@ const XAttack kAttacks[] = {
     // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.
     {"JpegClaimsElevenThousandSquare",
      [] { return FramedJpeg(11000, 11000, "Viewbox='0,0,20,20' Viewport='0,0,100,100'"); }},
+    // A flat CMYK scan of 9,000 pixels square, every pixel of which is converted to RGB.
+    {"FlatCmykScan",
+     [] {
+       return FramedJpeg(9000, 9000, "Viewbox='0,0,9000,9000' Viewport='0,0,816,816'", "cmyk.jpg");
+     }},
     {"EmptyPngOfElevenThousandSquare",
      [] {
        const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });

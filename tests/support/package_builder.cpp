@@ -281,6 +281,10 @@ std::string MakeJpeg(int width, int height, const std::function<XRgba(int x, int
   jpeg_set_defaults(&jpeg);
   if (options.isCmyk) jpeg_set_colorspace(&jpeg, JCS_CMYK);
   jpeg_set_quality(&jpeg, options.quality, TRUE);
+  for (int k = 0; k < jpeg.num_components && options.isFullySampled; ++k) {
+    jpeg.comp_info[k].h_samp_factor = 1;
+    jpeg.comp_info[k].v_samp_factor = 1;
+  }
   jpeg.write_Adobe_marker = options.adobeMarker;
   if (options.dpi > 0) {
     jpeg.density_unit = 1;

@@ -75,6 +75,8 @@ struct XJpegOptions {
   bool isCmyk = false;
   /// The marker by which Adobe's programs say that they store inks inverted.
   bool adobeMarker = false;
+  /// Every sample of every component, as libjpeg keeps inks, and not half the colour of RGB.
+  bool isFullySampled = false;
 };
 std::string MakeJpeg(int width, int height, const std::function<XRgba(int x, int y)>& pixelAt,
                      const XJpegOptions& options = {});

@@ -54,36 +54,40 @@ const XSrgbTransform& GetPressTransform() {
   return *transform;
 }
 
-/// Through the same double-precision transform as a colour in the profile, each result rounded to
-/// the nearest byte, so that an image and a colour of the same inks agree.
+/// Through the transform that colours in the profile take, each result rounded to the nearest byte,
+/// so that an image and a colour of the same inks agree. A row goes to LittleCMS at once, which
+/// keeps the last pixel that it converted: a run of one colour costs little more than its copy.
 void ConvertThroughPress(const XPixmap& source, XPixmap& destination) {
   const XSrgbTransform& press = GetPressTransform();
-  if (!press.IsUsable()) return ConvertPixels<5, CmykToRgb>(source, destination);
+  if (!press.IsUsable() || !press.IsOf16BitSamples()) {
+    return ConvertPixels<5, CmykToRgb>(source, destination);
+  }
 
   // A decoded CMYK image is opaque, but scaling it can leave translucent edges.
   const size_t width = source.Width();
-  std::vector<double> inks(4 * width);
-  std::vector<double> rgb(3 * width);
+  std::vector<uint16_t> inks(4 * width);
+  std::vector<uint16_t> rgb(3 * width);
+  bool isOpaque = true;
   for (int y = 0; y < source.Height(); ++y) {
     const uint8_t* const in = source.Row(y);
     uint8_t* const out = destination.Row(y);
     for (size_t x = 0; x < width; ++x) {
       const uint8_t alpha = in[5 * x + 4];
       out[4 * x + 3] = alpha;
+      isOpaque = isOpaque && alpha == 255;
       for (int k = 0; k < 4; ++k) {
         const int ink = alpha == 255 ? in[5 * x + k] : Unpremultiply(in[5 * x + k], alpha);
-        inks[4 * x + k] = ink / 255.0;
+        inks[4 * x + k] = static_cast<uint16_t>(ink * 257);
       }
     }
     press.Apply(inks.data(), rgb.data(), source.Width());
     for (size_t x = 0; x < width; ++x) {
       for (int k = 0; k < 3; ++k) {
-        out[4 * x + k] =
-            static_cast<uint8_t>(std::lround(std::clamp(rgb[3 * x + k], 0.0, 1.0) * 255));
+        out[4 * x + k] = static_cast<uint8_t>(std::lround(FromSample16(rgb[3 * x + k]) * 255));
       }
     }
   }
-  destination.Premultiply();
+  if (!isOpaque) destination.Premultiply();
 }
 
 }  // namespace

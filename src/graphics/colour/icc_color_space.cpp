@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -52,6 +53,14 @@ XColorValues XICCBasedColorspace::ConvertToRgb(const XColorValues& color) const 
   std::transform(color.begin(), color.end(), channels.begin(), ClampToUnit);
   if (transform_->SourceSpace() == cmsSigLabData) channels[0] *= kLightnessScale;
 
+  if (transform_->IsOf16BitSamples()) {
+    std::array<uint16_t, cmsMAXCHANNELS> inks{};
+    std::transform(channels.begin(), channels.end(), inks.begin(),
+                   [](double ink) { return static_cast<uint16_t>(std::lround(ink * 65535)); });
+    std::array<uint16_t, 3> rgb{};
+    transform_->Apply(inks.data(), rgb.data(), 1);
+    return {FromSample16(rgb[0]), FromSample16(rgb[1]), FromSample16(rgb[2])};
+  }
   XColorValues rgb{};
   transform_->Apply(channels.data(), rgb.data(), 1);
   return {ClampToUnit(rgb[0]), ClampToUnit(rgb[1]), ClampToUnit(rgb[2])};

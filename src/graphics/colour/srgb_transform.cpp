@@ -44,8 +44,10 @@ XSrgbTransform::XSrgbTransform(XByteView profile) : context_(cmsCreateContext(nu
   if (!space) return;
   sourceSpace_ = *space;
 
-  transform_.reset(cmsCreateTransformTHR(context_.get(), source.get(), DoubleFormatOf(sourceSpace_),
-                                         srgb.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
+  const bool of16Bits = IsOf16BitSamples();
+  transform_.reset(cmsCreateTransformTHR(
+      context_.get(), source.get(), of16Bits ? TYPE_CMYK_16 : DoubleFormatOf(sourceSpace_),
+      srgb.get(), of16Bits ? TYPE_RGB_16 : TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0));
 }
 
 }  // namespace inkvale

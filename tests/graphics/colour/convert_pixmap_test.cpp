@@ -51,7 +51,7 @@ TEST(ConvertPixmap, GivesCmykPixelsTheColorsOfThePressProfile) {
     const auto byte = [&](int k) { return static_cast<int>(color[k] * 255 + 0.5); };
     return XSamples{byte(0), byte(1), byte(2), 255};
   };
-  // Pixels and colours take one route, in double precision, rounded to the nearest byte.
+  // Pixels and colours take one route, rounded to the nearest byte.
   EXPECT_TRUE(HasPixels(rgb, exact));
   // Paper is white either way.
   const XColorValues paper = press.ConvertColor({}, GetDeviceRgb());
