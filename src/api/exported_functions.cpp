@@ -1,5 +1,6 @@
 // The two functions that the library exports. No exception gets past them.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "base/error.h"
 #include "base/limits.h"
 #include "base/memory_budget.h"
+#include "base/work_budget.h"
 #include "inkvale/inkvale.h"
 #include "output/exports.h"
 #include "package/document_context.h"
@@ -45,6 +47,8 @@ void Export(XDocumentContext& document, XExportArgs& args) {
 
   if (!args.outputPath) throw XErrOutputOpen;
   const XExportJob job{document, args, ToPath(args.inputPath), ToPath(args.outputPath)};
+  const XImageWorkScope imageWork(std::max(
+      kMinImageWork, kImageWorkPerPackageByte * static_cast<double>(document.Archive().Size())));
   if (extractionFormat) return ExtractImages(job, *extractionFormat);
 
   if (args.resolution <= 0 || !std::isfinite(args.resolution)) throw XErrPixmapSize;

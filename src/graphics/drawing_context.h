@@ -81,6 +81,9 @@ class XDrawingContext {
   virtual bool TakesReducedImages() const { return true; }
   /// Whether images should come in DeviceBGR, gray ones included.
   virtual bool WantsBgrImages() const { return false; }
+  /// What writing a pixel of an image costs the device, in the units of
+  /// graphics/codecs/codec_costs.h.
+  virtual double ImageEncodingCost() const { return 0; }
 
   // Each clip lasts until its PopClip. `content` is a device box around all that will be drawn in
   // it, and may be unbounded.

@@ -37,16 +37,18 @@ bool IsObfuscatedFont(std::string_view partName) {
 }
 
 /// Runs `load`, which gives a pointer; a failure gives null. A part that was there and proved
-/// unreadable is counted in `failures`; one left out for want of memory goes to `errors`, for the
-/// call then has lost content. A part that is missing, or a format that is refused before it is
-/// decoded, costs nothing and does not count.
+/// unreadable is counted in `failures`; one left out for want of memory, or of the call's allowance
+/// for the work of images (XErrXmlSyntax, which nothing else that loads throws), goes to `errors`,
+/// for the call then has lost content. A part that is missing, a format that is refused before it
+/// is decoded, or an image past that allowance, which is spent before the work, costs nothing and
+/// does not count.
 template <class Load>
 auto TryLoading(int& failures, XFirstError& errors, Load load) {
   decltype(load()) loaded;
   const std::optional<XErrorCode> code = CatchError([&] { loaded = load(); });
-  if (code == XErrPixmapAlloc) errors.Note(*code);
+  if (code && (*code == XErrPixmapAlloc || *code == XErrXmlSyntax)) errors.Note(*code);
   const bool costsNothing = code && (*code == XErrPartMissing || *code == XErrPartPiecesMissing ||
-                                     *code == XErrImageFormatUnsupported);
+                                     *code == XErrImageFormatUnsupported || *code == XErrXmlSyntax);
   if (!loaded && !costsNothing) ++failures;
   return loaded;
 }
@@ -54,7 +56,11 @@ auto TryLoading(int& failures, XFirstError& errors, Load load) {
 std::shared_ptr<const XImage> LoadImage(std::string name, XByteView part, bool allowJpegXr,
                                         const XImageRequest& request) {
   if (!allowJpegXr && IsJpegXr(part)) throw XErrImageFormatUnsupported;
-  std::optional<XDecodedImage> decoded = DecodeImageFor(part, request);
+  std::optional<XDecodedImage> decoded;
+  {
+    const XImageWorkScope::XWritingCost writing(request.encodingCost);
+    decoded = DecodeImageFor(part, request);
+  }
   if (!decoded) return nullptr;
   XPixmap& pixmap = decoded->pixmap;
   const XColorSpace* const space = pixmap.ColorSpace();

@@ -26,6 +26,9 @@ class XZipArchive {
 
   bool HasPart(std::string_view name) const;
 
+  /// Of the whole file.
+  int64_t Size() const { return stream_.Size(); }
+
   /// Throws XErrPartMissing, XErrPartPiecesMissing or the code of the damage that it finds.
   XBytes ReadPart(std::string_view name);
 

@@ -2,16 +2,19 @@
 // of 1 MiB, and has to end soon, within bounded memory and with valid output.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +72,13 @@ void PrintTo(const XAttack& attack, std::ostream* out) { *out << attack.name; }
 
 XTestPackage Letter(const string& content) { return PackageOf(content, 816, 1056); }
 
+/// The font and images of PackageOf, without a page.
+XTestPackage StandardParts() {
+  XTestPackage package;
+  package.AddStandardParts();
+  return package;
+}
+
 const string kSheet = "M0,0 H816 V1056 H0 Z";
 const string kDot = "<Path Data='M1,1 h2 v2 z' Fill='#000000'/>";
 
@@ -94,13 +104,66 @@ XTestPackage BrushPyramid(int levels, int fanOut, const string& tileMode, const 
 /// of a page of 816 by 1056 with the brush attributes `placement`. The pixels past the data are all
 /// of the colour of the last block.
 XTestPackage FramedJpeg(int width, int height, const string& placement,
-                        const string& fixture = "rgb.jpg") {
+                        const string& fixture = "rgb.jpg", XTestPackage package = StandardParts()) {
   string jpeg = ReadFile(FixturePath("images/" + fixture));
   const size_t frame = jpeg.find("\xFF\xC0") + 5;
   const auto bigEndian = [](int value) { return string{char(value >> 8), char(value & 0xFF)}; };
   jpeg.replace(frame, 4, bigEndian(height) + bigEndian(width));
   const string brush = "<ImageBrush ImageSource='/Scan.jpg' " + placement + "/>";
-  return Letter(FilledWith(brush, kSheet)).AddPart("Scan.jpg", jpeg);
+  return package.AddPage(FilledWith(brush, kSheet), 816, 1056).AddPart("Scan.jpg", jpeg);
+}
+
+/// A page filled with each of `images`, parts of their own.
+XTestPackage FilledWithEach(const std::vector<string>& images, const string& extension) {
+  XTestPackage package = StandardParts();
+  string page;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const string name = to_string(i) + extension;
+    package.AddPart(name, images[i]);
+    page += FilledWith(ImageBrush("ImageSource='/" + name + "'"), kSheet);
+  }
+  return package.AddPage(page, 816, 1056);
+}
+
+/// An RGB image of one colour, `side` pixels square, that libtiff compresses with ZSTD to a few
+/// kilobytes.
+string FlatZstdTiff(int side) {
+  const XScratchFolder folder;
+  const string path = folder / "flat.tiff";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 256);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 96.0);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 96.0);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+  const string row = Repeat("\xC8\xB4\xA0", side);
+  for (int y = 0; y < side; ++y) {
+    TIFFWriteScanline(tiff, const_cast<char*>(row.data()), y, 0);
+  }
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+/// A JPEG XR image of one colour, `side` pixels square, by jxrlib's encoder.
+string FlatJpegXr(int side) {
+  const XScratchFolder folder;
+  {
+    std::FILE* netpbm = std::fopen((folder / "flat.pnm").c_str(), "wb");
+    std::fprintf(netpbm, "P6\n%d %d\n255\n", side, side);
+    const string row = Repeat("\xC8\xB4\xA0", side);
+    for (int y = 0; y < side; ++y) std::fwrite(row.data(), 1, row.size(), netpbm);
+    std::fclose(netpbm);
+  }
+  const XCommandResult result =
+      RunCommand("JxrEncApp -q 50 -i " + folder / "flat.pnm" + " -o " + folder / "flat.jxr");
+  EXPECT_EQ(result.status, 0) << result.output;
+  return ReadFile(folder / "flat.jxr");
 }
 
 XTestPackage NestedMasks(int depth) {
@@ -391,6 +454,20 @@ const XAttack kAttacks[] = {
      [] {
        return FramedJpeg(9000, 9000, "Viewbox='0,0,9000,9000' Viewport='0,0,816,816'", "cmyk.jpg");
      }},
+    // Bombs of pixels: each image claims more work than the file pays for, and is left out before
+    // it is decoded, or at least before it is written.
+    {"CmykJpegClaimsGigapixels",
+     [] {
+       return FramedJpeg(22899, 28744, "Viewbox='0,0,22899,28744' Viewport='0,0,816,1056'",
+                         "cmyk.jpg");
+     },
+     std::nullopt},
+    {"TwelveFlatZstdTiffs",
+     [] { return FilledWithEach(std::vector<string>(12, FlatZstdTiff(9000)), ".tiff"); },
+     std::nullopt},
+    {"FourFlatJpegXrImages",
+     [] { return FilledWithEach(std::vector<string>(4, FlatJpegXr(10'000)), ".jxr"); },
+     std::nullopt},
     {"EmptyPngOfElevenThousandSquare",
      [] {
        const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
@@ -530,6 +607,50 @@ TEST_P(Attack, EndsInGoodOrder) {
 
 INSTANTIATE_TEST_SUITE_P(, Attack, testing::ValuesIn(kAttacks),
                          [](const auto& attack) { return attack.param.name; });
+
+TEST(ImageWork, FollowsThePackagePastAFloor) {
+  // Shown whole, a JPEG is decoded at an eighth of its size, and still charged for every pixel.
+  // The package has no font, which would make it large.
+  const auto framed = [](int side) {
+    const string size = to_string(side);
+    return FramedJpeg(side, side, "Viewbox='0,0," + size + "," + size + "' Viewport='0,0,816,816'",
+                      "rgb.jpg", XTestPackage());
+  };
+  const struct {
+    int side;
+    size_t otherBytes;
+    int result;
+  } cases[] = {
+      {16'000, 0, 0},
+      {24'000, 0, XErrXmlSyntax},
+      // The package has enough bytes in other parts to pay for it.
+      {24'000, 5 << 20, 0},
+  };
+  for (const auto& c : cases) {
+    XTestPackage package = framed(c.side);
+    if (c.otherBytes > 0) package.AddPart("Other", string(c.otherBytes, 'x'));
+    XConversion conversion(package.AddPage(kDot));
+    for (const XExportMode mode : {XModePdf, XModePageImages}) {
+      EXPECT_EQ(conversion.Run(mode), c.result) << c.side << " mode " << mode;
+    }
+    EXPECT_TRUE(IsValidPdf(conversion.Pdf()));
+    EXPECT_TRUE(std::filesystem::exists(conversion.PageImage(2)));
+  }
+}
+
+TEST(ImageWork, ChargesTheWritingOfAnImageBeforeItIsDecoded) {
+  // As PNG, two flat TIFFs of 9,000 pixels square are decoded and written within the floor. As
+  // JPEG 2000 either would take OpenJPEG some 15 s, and none is decoded.
+  XConversion conversion(FilledWithEach(std::vector<string>(2, FlatZstdTiff(9000)), ".tiff"));
+  conversion.args.mode = XModeExtractImages;
+  // Each run starts anew; the files of the first stay.
+  for (const auto& [format, result, files] :
+       {std::tuple(XFormatPng, 0, 2), std::tuple(XFormatJpeg2000, int{XErrXmlSyntax}, 2)}) {
+    conversion.args.imageFormat = format;
+    EXPECT_EQ(conversion.Run(XModeExtractImages), result) << format;
+    EXPECT_EQ(conversion.Outputs().size(), files) << format;
+  }
+}
 
 /// Pages with "$" in the place of one number, or of a few that belong together.
 std::vector<string> NumberTemplates() {

@@ -24,6 +24,8 @@ struct XImageRequest {
   /// False when the image must come whole; one that does not fit `maxBytes` then throws
   /// XErrPixmapAlloc.
   bool mayReduce = true;
+  /// What the device then spends on each decoded pixel, in the units of codec_costs.h.
+  double encodingCost = 0;
 };
 
 /// Whether the bytes begin like a JPEG XR image.

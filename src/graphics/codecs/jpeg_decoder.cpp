@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/limits.h"
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/jpeg_handle.h"
 #include "graphics/codecs/pixmap_reducer.h"
@@ -102,6 +103,9 @@ XDecodedImage DecodeJpegImage(XByteView bytes, const XImageRequest& request) {
   });
 
   const XColorSpace& space = ColorSpaceOf(jpeg);
+  // Each pixel's data is read, however small the image is decoded.
+  ChargeDecoding(jpeg.image_width, jpeg.image_height,
+                 codec_cost::kPixel + (&space == &GetDeviceCmyk() ? codec_cost::kCmykPixel : 0));
   const XResolution resolution = UsableResolution(ResolutionOf(jpeg, bytes));
   run([&] {
     jpeg.scale_num = 1;

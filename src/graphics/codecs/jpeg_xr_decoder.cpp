@@ -1,3 +1,4 @@
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/samples.h"
 #include "platform/jpeg_xr.h"
@@ -8,6 +9,7 @@ std::optional<XPixmap> DecodeJpegXrImage(XByteView bytes) {
   XJpegXrReader reader(bytes);
   const std::optional<XJpegXrHeader> header = reader.ReadHeader();
   if (!header) return std::nullopt;
+  ChargeDecoding(header->width, header->height, codec_cost::kJpegXrPixel);
 
   XPixmap pixmap = NewImagePixmap(GetDeviceBgr(), header->width, header->height, XErrPixmapAlloc);
   if (!reader.ReadPixels(pixmap.Samples())) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/limits.h"
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/pixmap_reducer.h"
 #include "graphics/codecs/png_chunks.h"
@@ -103,6 +104,7 @@ XPixmapReducer NewPngPixmap(const XPngInfo& info, const XImageRequest& request) 
     if (columns > 0) inflatedBytes += (1 + info.RowBytes(columns)) * pass.Rows(info.height);
   }
   if (inflatedBytes > info.compressedBytes * kMaxDeflateRatio) throw XErrPngDecode;
+  ChargeDecoding(info.width, info.height, codec_cost::kPixel);
 
   const XColorSpace& space = info.indexed || info.channels >= 3 ? GetDeviceRgb() : GetDeviceGray();
   const int64_t pixels = int64_t{info.width} * info.height;

@@ -4,6 +4,7 @@
 
 #include "base/limits.h"
 #include "base/memory_budget.h"
+#include "base/work_budget.h"
 
 namespace inkvale {
 namespace {
@@ -34,6 +35,10 @@ XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, 
   } catch (XErrorCode) {
     throw XErrorCode{error};
   }
+}
+
+void ChargeDecoding(int64_t width, int64_t height, double cost) {
+  XImageWorkScope::SpendOnDecoding(static_cast<double>(width) * static_cast<double>(height), cost);
 }
 
 void UnpackSamples(std::span<uint8_t> samples, const uint8_t* row, int depth, int scale) {

@@ -16,6 +16,11 @@ namespace inkvale {
 /// left.
 XPixmap NewImagePixmap(const XColorSpace& space, int64_t width, int64_t height, XErrorCode error);
 
+/// Charges decoding `width` by `height` pixels, at `cost` each (graphics/codecs/codec_costs.h), and
+/// writing them, to the call's allowance for the work of images, before any is decoded. Throws
+/// XErrXmlSyntax when that is past what is left.
+void ChargeDecoding(int64_t width, int64_t height, double cost);
+
 /// Sample `index` of a row packed from the highest bit, at a `depth` of 1, 2, 4, 8 or 16 bits.
 inline int GetSample(const uint8_t* row, size_t index, int depth) {
   if (depth == 16) return row[2 * index] << 8 | row[2 * index + 1];

@@ -7,6 +7,7 @@
 
 #include "base/limits.h"
 #include "base/memory_budget.h"
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/codecs/decoders.h"
 #include "graphics/codecs/pixmap_reducer.h"
 #include "graphics/codecs/samples.h"
@@ -183,6 +184,7 @@ std::optional<XDecodedImage> DecodeTiffImage(XByteView bytes, const XImageReques
   const auto width = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH);
   const auto height = GetTag<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH);
   if (width == 0 || height == 0) return std::nullopt;
+  ChargeDecoding(width, height, codec_cost::kPixel);
   // Bands of rows fill the reduced image from the top, so they must run that way in the file.
   const auto orientation = GetTag<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION);
   const bool isTopDown = orientation == 0 || orientation == ORIENTATION_TOPLEFT;

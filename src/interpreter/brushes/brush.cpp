@@ -63,7 +63,8 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
   const bool allowJpegXr = context.variant == XVariant::Vector;
   XImageRequest request{.maxBytes = context.device.MaxImageBytes(),
                         .inBgrOrder = context.device.WantsBgrImages(),
-                        .mayReduce = context.device.TakesReducedImages()};
+                        .mayReduce = context.device.TakesReducedImages(),
+                        .encodingCost = context.device.ImageEncodingCost()};
   if (scope && brush && context.device.WantsImagesAtDrawnSize()) {
     request.scale = ScaleOfImage(*scope, *brush);
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/codecs/write_image.h"
 #include "graphics/colour/convert_pixmap.h"
 #include "interpreter/render_page.h"
@@ -32,6 +33,10 @@ class XImageExtractorDrawingContext final : public XDrawingContext {
 
   bool WantsImage(std::string_view partName) const override {
     return format_ && !savedNames_.contains(std::string(partName));
+  }
+
+  double ImageEncodingCost() const override {
+    return format_ == XFormatJpeg2000 ? codec_cost::kJp2Pixel : codec_cost::kPixel;
   }
 
   /// An image that cannot be written is noted and passed over, unless the file system refuses

@@ -42,6 +42,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   void FillImage(const XImage& image, const XMatrix& ctm, double alpha) override;
   int64_t MaxImageBytes() const override;
   bool WantsBgrImages() const override { return true; }
+  double ImageEncodingCost() const override { return images_.EncodingCost(); }
 
   void ClipPath(const XPathData& path, XFillRule rule, const XMatrix& ctm,
                 const XRect& content) override;

@@ -6,6 +6,7 @@
 
 #include "base/memory_budget.h"
 #include "base/page_cache.h"
+#include "graphics/codecs/codec_costs.h"
 #include "graphics/image.h"
 #include "output/pdf/cairo_support.h"
 
@@ -22,6 +23,12 @@ class XCairoImages {
   /// pixels than the call has memory left for, comes scaled down to fit, with its aspect. Throws
   /// XErrPixmapAlloc when the page holds too many images.
   cairo_surface_t* GetImageSurface(const XImage& image, int alpha, bool mayCompress);
+
+  /// What writing a pixel costs, in the units of codec_costs.h: cairo deflates the pixels that it
+  /// keeps, which costs about what encoding them as JPEG does.
+  double EncodingCost() const {
+    return compression_ == XPdfImagesJpeg2000 ? codec_cost::kJp2Pixel : codec_cost::kPixel;
+  }
 
   /// To be called once cairo has written the page, or it would copy the pixels that it still needs.
   void EndPage() { surfaces_.EndPage(); }
