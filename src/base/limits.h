@@ -193,9 +193,10 @@ inline constexpr int64_t kMaxFontBytes = 512 * kMiB;
 /// What LittleCMS takes for a document's colour profile, measured at its peak and after, by the
 /// profile's bytes: while it copies the profile, reads its tables into 16-bit entries and builds
 /// the transform, nine times the profile's bytes for a large table of 8-bit entries, with the part
-/// itself beside them; then the transform holds twice the bytes. The slack is for LittleCMS's own
-/// context and its sRGB profile. Charged to the call's memory; a profile past it converts as one
-/// that cannot be opened, with -122.
+/// itself beside them; then the transform holds twice the bytes, or, for CMYK, whose transform
+/// takes 16-bit samples, a table of its own of some 500 KB within the slack. The slack is for
+/// LittleCMS's own context and its sRGB profile. Charged to the call's memory; a profile past it
+/// converts as one that cannot be opened, with -122.
 inline constexpr int64_t kProfileOpeningRatio = 10;
 inline constexpr int64_t kProfileOpeningSlack = 8 * kMiB;
 inline constexpr int64_t kProfileHeldRatio = 2;

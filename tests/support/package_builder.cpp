@@ -128,20 +128,23 @@ std::string MakeTrueType(int glyphCount, int side, int faces, int points) {
   return collection;
 }
 
-std::string MakeCmykProfile(int gridPoints) {
+std::string MakeCmykProfile(int gridPoints, int inputs) {
   const auto u32 = [](size_t value) { return BigEndian(static_cast<uint32_t>(value)); };
   std::string identity;
   for (int i = 0; i < 256; ++i) identity += static_cast<char>(i);
   const size_t grid = static_cast<size_t>(gridPoints);
-  // An 8-bit lookup table from four inks to Lab, with the identity matrix and curves.
-  const std::string table = "mft1" + u32(0) + std::string{4, 3, static_cast<char>(gridPoints), 0} +
-                            u32(0x10000) + u32(0) + u32(0) + u32(0) + u32(0x10000) + u32(0) +
-                            u32(0) + u32(0) + u32(0x10000) + Repeat(identity, 4) +
-                            std::string(grid * grid * grid * grid * 3, '\0') + Repeat(identity, 3);
+  size_t entries = 3;
+  for (int i = 0; i < inputs; ++i) entries *= grid;
+  // An 8-bit lookup table from the inputs to Lab, with the identity matrix and curves.
+  const std::string table =
+      "mft1" + u32(0) +
+      std::string{static_cast<char>(inputs), 3, static_cast<char>(gridPoints), 0} + u32(0x10000) +
+      u32(0) + u32(0) + u32(0) + u32(0x10000) + u32(0) + u32(0) + u32(0) + u32(0x10000) +
+      Repeat(identity, inputs) + std::string(entries, '\0') + Repeat(identity, 3);
   const size_t size = 128 + 16 + table.size();
-  std::string header = u32(size) + "lcms" + u32(0x02100000) + "prtrCMYKLab " +
-                       std::string(12, '\0') + "acsp" + std::string(24, '\0') + u32(63190) +
-                       u32(65536) + u32(54061);
+  std::string header = u32(size) + "lcms" + u32(0x02100000) + "prtr" +
+                       (inputs == 4 ? "CMYK" : "RGB ") + "Lab " + std::string(12, '\0') + "acsp" +
+                       std::string(24, '\0') + u32(63190) + u32(65536) + u32(54061);
   header.resize(128, '\0');
   return header + u32(1) + "A2B0" + u32(128 + 16) + u32(table.size()) + table;
 }

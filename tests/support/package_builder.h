@@ -35,8 +35,9 @@ std::string BigEndian(uint32_t value, int count = 4);
 /// Deflate packs it to a few KB.
 std::string MakeTrueType(int glyphCount, int side, int faces = 0, int points = 4);
 
-/// A CMYK printer profile whose colour table of `gridPoints` to a side holds 8-bit zeros.
-std::string MakeCmykProfile(int gridPoints);
+/// A CMYK printer profile whose colour table of `gridPoints` to a side holds 8-bit zeros; with 3
+/// `inputs`, an RGB one.
+std::string MakeCmykProfile(int gridPoints, int inputs = 4);
 
 /// A package of one FixedDocument, "/Document.fdoc", whose pages are "/Pages/1.fpage" and so on.
 class XTestPackage {

@@ -34,7 +34,10 @@ XICCBasedColorspace::XICCBasedColorspace(XByteView profile)
 
 XICCBasedColorspace::XICCBasedColorspace(XMemoryCharge charge, XByteView profile)
     : XICCBasedColorspace(std::move(charge), std::make_unique<XSrgbTransform>(profile)) {
-  charge_.ShrinkTo(ProfileBytes(profile, kProfileHeldRatio, kProfileHeldSlack));
+  // A transform of 16-bit samples holds a table of its own, whatever the profile's size.
+  charge_.ShrinkTo(transform_->IsOf16BitSamples()
+                       ? kProfileHeldSlack
+                       : ProfileBytes(profile, kProfileHeldRatio, kProfileHeldSlack));
 }
 
 XICCBasedColorspace::XICCBasedColorspace(XMemoryCharge charge,

@@ -117,26 +117,31 @@ TEST(IccColorSpace, TakesAColourSpaceThatNamesNoneAsNoProfile) {
 
 TEST(IccColorSpace, ChargesWhatLittleCmsTakesAtItsPeakAndAfter) {
   if (test::kSanitized) GTEST_SKIP() << "The sanitizers hold on to what is freed.";
-  // An 8-bit colour table of 40^4 x 3 = 7.7 MB, which LittleCMS reads into 16-bit entries.
-  const std::string profile = test::MakeCmykProfile(40);
-  const XByteView bytes(reinterpret_cast<const uint8_t*>(profile.data()), profile.size());
-  XMemoryBudget budget(kMaxCallMemoryBytes);
-  const XMemoryScope scope(budget);
-  test::ResetPeakMemory();
-  const int64_t peak = test::PeakMemory();
-  const int64_t heap = test::HeapInUse();
-  const XICCBasedColorspace space(bytes);
-  const int64_t opening = kProfileOpeningSlack + kProfileOpeningRatio * std::ssize(profile);
-  EXPECT_LE(test::PeakMemory() - peak, opening);
-  EXPECT_GT(test::PeakMemory() - peak, opening / 2);
-  const int64_t held = test::HeapInUse() - heap;
-  EXPECT_LE(held, kMaxCallMemoryBytes - budget.Left());
-  EXPECT_GT(held, std::ssize(profile));
+  // 8-bit colour tables of 40^4 x 3 and 137^3 x 3 = 7.7 MB, which LittleCMS reads into 16-bit
+  // entries. A CMYK transform then keeps a table of its own, and an RGB one the profile's.
+  for (const int inputs : {4, 3}) {
+    const std::string profile = test::MakeCmykProfile(inputs == 4 ? 40 : 137, inputs);
+    const XByteView bytes(reinterpret_cast<const uint8_t*>(profile.data()), profile.size());
+    XMemoryBudget budget(kMaxCallMemoryBytes);
+    const XMemoryScope scope(budget);
+    test::ResetPeakMemory();
+    const int64_t peak = test::PeakMemory();
+    const int64_t heap = test::HeapInUse();
+    const XICCBasedColorspace space(bytes);
+    ASSERT_EQ(space.ComponentCount(), inputs);
+    const int64_t opening = kProfileOpeningSlack + kProfileOpeningRatio * std::ssize(profile);
+    EXPECT_LE(test::PeakMemory() - peak, opening) << inputs;
+    EXPECT_GT(test::PeakMemory() - peak, opening / 2) << inputs;
+    const int64_t held = test::HeapInUse() - heap;
+    const int64_t charged = kMaxCallMemoryBytes - budget.Left();
+    EXPECT_LE(held, charged) << inputs;
+    EXPECT_GT(held, charged / 4) << inputs;
 
-  // The budget is there when the profile opens, or the profile does not open.
-  XMemoryBudget small(opening - 1);
-  const XMemoryScope inner(small);
-  EXPECT_EQ(CatchError([&] { XICCBasedColorspace{bytes}; }), XErrPixmapAlloc);
+    // The budget is there when the profile opens, or the profile does not open.
+    XMemoryBudget small(opening - 1);
+    const XMemoryScope inner(small);
+    EXPECT_EQ(CatchError([&] { XICCBasedColorspace{bytes}; }), XErrPixmapAlloc) << inputs;
+  }
 }
 
 }  // namespace
