@@ -71,8 +71,8 @@ inline constexpr int64_t kMaxXzDictionaryBytes = 64 * kMiB;
 /// The work of decoding and encoding the images of one call, in the units of
 /// graphics/codecs/codec_costs.h, some 8 ns each: the package's bytes times the ratio, and at least
 /// the floor. A few bytes of image can claim any number of pixels, and a part can be named any
-/// number of times, while a real image holds a few pixels a byte: a scanned book some 8, the
-/// screenshots of a manual 11. So a real document, even extracted as JPEG 2000, stays well within
+/// number of times, while a real image holds a few pixels a byte: a JPEG photograph 3 to 7, the
+/// screenshots of a manual 11. So a real document, even extracted as JPEG 2000, stays within
 /// the ratio, and a package of a few megabytes cannot ask for more than some seconds. The floor,
 /// 512 Mi units or some 4 s, shows or extracts an image of one colour of 12,000 pixels square from
 /// a file of any size, though not as JPEG 2000, which would take OpenJPEG some 20 s.
