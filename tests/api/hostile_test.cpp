@@ -455,19 +455,20 @@ const XAttack kAttacks[] = {
        return FramedJpeg(9000, 9000, "Viewbox='0,0,9000,9000' Viewport='0,0,816,816'", "cmyk.jpg");
      }},
     // Bombs of pixels: each image claims more work than the file pays for, and is left out before
-    // it is decoded, or at least before it is written.
+    // it is decoded, or at least before it is written, with -111. Text decodes no image, and page
+    // images leave JPEG XR out unread.
     {"CmykJpegClaimsGigapixels",
      [] {
        return FramedJpeg(22899, 28744, "Viewbox='0,0,22899,28744' Viewport='0,0,816,1056'",
                          "cmyk.jpg");
      },
-     std::nullopt},
+     {-111, 0, -111, -111}},
     {"TwelveFlatZstdTiffs",
      [] { return FilledWithEach(std::vector<string>(12, FlatZstdTiff(9000)), ".tiff"); },
-     std::nullopt},
+     {-111, 0, -111, -111}},
     {"FourFlatJpegXrImages",
      [] { return FilledWithEach(std::vector<string>(4, FlatJpegXr(10'000)), ".jxr"); },
-     std::nullopt},
+     {-111, 0, -111, 0}},
     {"EmptyPngOfElevenThousandSquare",
      [] {
        const string png = MakePng(11580, 11580, [](int, int) { return XRgba{}; });
