@@ -91,7 +91,7 @@ typedef enum XErrorCode {
   XErrInflateEnd = -104,         /* the inflater fails on release */
 
   /* The markup */
-  XErrXmlSyntax = -111,              /* malformed XML, or markup or images beyond a limit of work */
+  XErrXmlSyntax = -111,              /* malformed XML, or markup or images past a limit */
   XErrNotFixedPage = -112,           /* a page's root is not FixedPage */
   XErrPageWidthMissing = -113,       /* a page has no Width */
   XErrPageHeightMissing = -114,      /* a page has no Height */
