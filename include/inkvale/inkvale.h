@@ -176,8 +176,9 @@ typedef struct XFileInfoArgs {
 } XFileInfoArgs;
 
 /* Converts a document. `args` must not be null. Returns 0 or an XErrorCode. An image or a font
- * that cannot be read is left out, and the result stays 0. An output file that the file system
- * refuses, for want of room or rights or for a missing folder, ends the call at once. */
+ * that cannot be read is left out, and the result stays 0; one that the call's memory cannot hold
+ * is left out with -122. An output file that the file system refuses, for want of room or rights
+ * or for a missing folder, ends the call at once. */
 INKVALE_API int32_t ExportToAll(XExportArgs* args);
 
 /* Counts the pages of a document. `args` must not be null. Returns 0 or an XErrorCode. */

@@ -10,7 +10,10 @@ namespace inkvale {
 inline constexpr int64_t kMiB = int64_t{1} << 20;
 
 /// What one call may hold at once of the memory that a document decides, drawn on through
-/// base/memory_budget.h. With the library's own fixed needs beside it, a call stays under 1 GiB.
+/// base/memory_budget.h. A page image and its layers, and a decoder's own work, have bounds of
+/// their own beside it, so a call can pass 1 GiB: a page image of 11,000 pixels square at 96 dpi,
+/// clipped to a triangle over most of it, with an image of 7,000 pixels square inside, takes
+/// 1.06 GiB.
 inline constexpr int64_t kMaxCallMemoryBytes = 768 * kMiB;
 
 // --- The package
@@ -52,7 +55,8 @@ inline constexpr int64_t kMaxReducedImagePixels = int64_t{1} << 28;
 inline constexpr int64_t kMaxDecoderWorkBytes = 384 * kMiB;
 
 /// A side of the tiles in which a JPEG 2000 image is encoded. OpenJPEG holds some 18 bytes for each
-/// pixel of what it is given at once: 2.4 GB beside the largest image, if it were given whole.
+/// pixel of what it is given at once: 2.6 GB beside a photograph of 12,000 pixels square, if it
+/// were given whole.
 inline constexpr int kJp2TileSide = 1024;
 
 /// A scan of a dozen bytes costs a pass over the whole image. Encoders write about ten.
@@ -64,8 +68,8 @@ inline constexpr int64_t kMaxTiffOverheadRatio = 8;
 inline constexpr int64_t kMaxTiffOverheadSlack = 64 * kMiB;
 
 /// The dictionary that a block of an LZMA strip or tile of a TIFF may claim; liblzma reserves it
-/// before it decodes a byte. xz's strongest preset uses 64 MiB, and libtiff's default 8 MiB. With
-/// the image and the decoder's work it stays under 1 GiB.
+/// before it decodes a byte. xz's strongest preset uses 64 MiB, and libtiff's default 8 MiB. It
+/// comes beside the image and the decoder's work, so that the three reach at most 1088 MiB.
 inline constexpr int64_t kMaxXzDictionaryBytes = 64 * kMiB;
 
 /// The work of decoding and encoding the images of one call, in the units of
@@ -133,15 +137,17 @@ inline constexpr int64_t kMaxLayerPages = 16;
 /// A side of a page image. Coordinates are clamped to this, so that they fit fixed-point numbers.
 inline constexpr int kMaxPixelCoordinate = 1 << 20;
 
-/// All painting of one page, in the units of paint_costs.h: enough to fill a letter page 25,000
-/// times, which takes some 2 s.
+/// All painting of one page, in the units of paint_costs.h: enough to fill a letter page 19,000
+/// times (its pixels, and the sample rows that its sides cross), which takes some 1.6 s.
 inline constexpr int64_t kMaxPaintWorkAt96Dpi = int64_t{5} << 31;
 /// The dashes and outline segments of one stroke, and the sample rows that they cross, "at 96 dpi".
 /// With more, the dashes are too dense to tell from a solid line, and it is drawn as one.
 inline constexpr int64_t kMaxDashSegmentsAt96Dpi = 4'000'000;
 inline constexpr int64_t kMaxDashEdgeRowsAt96Dpi = 1 << 27;
 
-/// The straight pieces of one curve, enough for a curve that spans a million pixels.
+/// The straight pieces of one curve. They keep within 0.1 pixel of it a curve whose control points
+/// bend by up to 140,000 pixels, such as a quarter circle of 300,000 pixels' radius; a quarter
+/// circle of a million pixels' radius strays by a third of a pixel.
 inline constexpr int kMaxCurvePieces = 1024;
 
 /// The segments of a round join or cap, enough for a pen of 100,000 pixels.

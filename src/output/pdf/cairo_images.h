@@ -19,9 +19,9 @@ class XCairoImages {
 
   /// The image with `alpha` (0 to 255) multiplied into its pixels, valid until EndPage. If
   /// `mayCompress` is set, an opaque one is embedded as JPEG or JPEG 2000 when the export asks for
-  /// that; its first drawing decides. An image with a side beyond what cairo accepts, or with more
-  /// pixels than the call has memory left for, comes scaled down to fit, with its aspect. Throws
-  /// XErrPixmapAlloc when the page holds too many images.
+  /// that; its first drawing decides. An image with a side beyond what PDF readers draw, or with
+  /// more pixels than the call has memory left for, comes scaled down to fit, with its aspect.
+  /// Throws XErrPixmapAlloc when the page holds too many images.
   cairo_surface_t* GetImageSurface(const XImage& image, int alpha, bool mayCompress);
 
   /// What writing a pixel costs, in the units of codec_costs.h: cairo deflates the pixels that it
