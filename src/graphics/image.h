@@ -24,7 +24,8 @@ class XImage : public std::enable_shared_from_this<XImage> {
         charge_(static_cast<int64_t>(pixmap_.Samples().size())),
         isReduced_(isReduced) {}
 
-  /// The name of its part, by which a device knows an image that it has met before.
+  /// The key of its part (PartNameKey), by which a device knows an image that it has met before
+  /// under any spelling of its name.
   const std::string& Name() const { return name_; }
   const XPixmap& GetPixmap() const { return pixmap_; }
   bool IsReduced() const { return isReduced_; }

@@ -21,7 +21,8 @@ namespace {
 void DeobfuscateFont(std::string_view partName, XBytes& font) {
   std::array<uint8_t, 16> key{};
   size_t digitCount = 0;
-  for (const char c : partName.substr(FolderOf(partName).size())) {
+  // The file's name follows the last "/", if there is one.
+  for (const char c : partName.substr(partName.rfind('/') + 1)) {
     const int digit = HexDigitValue(c);
     if (digit < 0 || digitCount == 2 * key.size()) continue;
     uint8_t& byte = key[digitCount++ / 2];
@@ -31,9 +32,8 @@ void DeobfuscateFont(std::string_view partName, XBytes& font) {
   for (size_t i = 0; i < 2 * key.size(); ++i) font[i] ^= key[key.size() - 1 - i % key.size()];
 }
 
-bool IsObfuscatedFont(std::string_view partName) {
-  return partName.find(".odttf") != std::string_view::npos ||
-         partName.find(".ODTTF") != std::string_view::npos;
+bool IsObfuscatedFont(std::string_view partNameKey) {
+  return partNameKey.find(".odttf") != std::string_view::npos;
 }
 
 /// Runs `load`, which gives a pointer; a failure gives null. A part that was there and proved
@@ -85,7 +85,7 @@ XFont* XDocumentResources::FindFont(std::string_view uri, XFontStyle style, XFir
   const std::string_view name = uri.substr(0, uri.rfind('#'));
   const int faceIndex = name.size() < uri.size() ? ReadInteger(uri.substr(name.size() + 1)) : 0;
 
-  std::string key = ToLower(name);
+  std::string key = PartNameKey(name);
   key.append("#").append(std::to_string(faceIndex));
   key.append(style.bold ? "Bold" : "").append(style.italic ? "Italic" : "");
   if (const auto found = fonts_.find(key); found != fonts_.end()) {
@@ -118,10 +118,11 @@ void XDocumentResources::CheckFontBytes(int64_t bytes) const {
 }
 
 std::shared_ptr<const XBytes> XDocumentResources::ReadFontFile(std::string_view name) {
-  const auto [entry, isNew] = fontFiles_.try_emplace(ToLower(name));
+  const auto [entry, isNew] = fontFiles_.try_emplace(PartNameKey(name));
   if (isNew) {
     XBytes file = document_.Archive().ReadPart(name);
-    if (IsObfuscatedFont(name)) DeobfuscateFont(name, file);
+    // By the key, so that every spelling of the name gives the same bytes.
+    if (IsObfuscatedFont(entry->first)) DeobfuscateFont(entry->first, file);
     const auto bytes = static_cast<int64_t>(file.size());
     CheckFontBytes(bytes);
     fileCharge_.Grow(bytes);
@@ -136,11 +137,12 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
                                                             const XImageRequest& request,
                                                             XWorkBudget& budget,
                                                             XFirstError& errors) {
-  const std::string key = ToLower(name);
+  const std::string key = PartNameKey(name);
   if (const auto* cached = images_.Find(key)) {
     // What could not be read once is not tried again; a reduced image is decoded anew when it is
-    // drawn larger.
-    if (!*cached || (*cached)->IsFineEnoughFor(request.scale)) return *cached;
+    // drawn larger. One asked for whole is as whole as the device's bound lets it be already.
+    const bool isAskedWhole = request.scale.x == 0 && request.scale.y == 0;
+    if (!*cached || isAskedWhole || (*cached)->IsFineEnoughFor(request.scale)) return *cached;
     images_.Erase(key);
   }
 
@@ -159,7 +161,7 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
 
 const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,
                                                         XWorkBudget& budget, XFirstError& errors) {
-  const std::string key = ToLower(name);
+  const std::string key = PartNameKey(name);
   if (const auto found = profiles_.find(key); found != profiles_.end()) return found->second;
 
   if (profiles_.size() == kMaxCachedProfiles) profiles_.clear();

@@ -59,7 +59,8 @@ class XDocumentResources {
 
   XDocumentContext& document_;
   std::shared_ptr<const XFreeTypeLibrary> freeType_;
-  // Keys are in lower case. What could not be loaded is remembered as null.
+  // Keys are PartNameKeys, which every spelling of a part shares. What could not be loaded is
+  // remembered as null.
   std::unordered_map<std::string, std::shared_ptr<const XBytes>> fontFiles_;
   std::unordered_map<std::string, std::unique_ptr<XFont>> fonts_;
   /// The last font asked for, as it was asked for: most runs of text name the font of the run

@@ -36,7 +36,7 @@ std::shared_ptr<const XResourceDictionary> XDictionaryLoader::ParseResourceDicti
 
 std::shared_ptr<const XResourceDictionary> XDictionaryLoader::LoadRemoteResourceDictionary(
     const std::string& name, int chainLength) {
-  const auto [entry, isNew] = remote_.try_emplace(ToLower(name));
+  const auto [entry, isNew] = remote_.try_emplace(PartNameKey(name));
   std::shared_ptr<const XResourceDictionary>& dictionary = entry->second;
   if (!isNew || chainLength > kMaxDictionaryChain) return dictionary;
 

@@ -62,7 +62,7 @@ class XDictionaryLoader {
   XFirstError& errors_;
   std::forward_list<XRemoteResourcePart> parts_;
   size_t partBytes_ = 0;
-  /// By part name in lower case. Null while the part is being loaded, which ends a circle.
+  /// By PartNameKey. Null while the part is being loaded, which ends a circle.
   std::unordered_map<std::string, std::shared_ptr<const XResourceDictionary>> remote_;
 };
 

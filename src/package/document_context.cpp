@@ -106,26 +106,29 @@ class XDocumentContext::PackageLoader {
   void AppendDocument(const XXmlNode& element, std::string_view base) {
     const auto source = element.FindAttribute("Source");
     if (!source) return;
-    const auto [name, isNew] = documentNames_.insert(Resolve(base, *source));
+    std::string name = Resolve(base, *source);
+    const auto [key, isNew] = documentNames_.insert(PartNameKey(name));
     if (!isNew) return;
-    namesCharge_.Grow(ChargeOfName(*name));
+    namesCharge_.Grow(ChargeOfName(*key));
     ReserveOneMore(context_.documents_, context_.documentsCharge_);
-    context_.documents_.push_back({*name});
-    context_.namesCharge_.Grow(HeapBytesOf(*name));
+    context_.namesCharge_.Grow(HeapBytesOf(name));
+    context_.documents_.push_back({std::move(name)});
   }
 
+  /// A part listed again, under any spelling of its name, is listed once.
   void AppendPage(const XXmlNode& element, std::string_view base) {
     const auto source = element.FindAttribute("Source");
     if (!source) return;
-    const auto [name, isNew] = pageNames_.insert(Resolve(base, *source));
-    if (!isNew) return;
-    namesCharge_.Grow(ChargeOfName(*name));
+    std::string name = Resolve(base, *source);
+    std::string key = PartNameKey(name);
+    if (context_.pageIndices_.contains(key)) return;
     ReserveOneMore(context_.pages_, context_.pagesCharge_);
-    // The name, and a node of the index.
-    context_.namesCharge_.Grow(HeapBytesOf(*name) + kHashNodeBytes +
-                               int64_t{sizeof(std::pair<std::string_view, const XPage*>)});
+    // The name, and a node of the index with its key.
+    context_.namesCharge_.Grow(HeapBytesOf(name) + HeapBytesOf(key) + kHashNodeBytes +
+                               int64_t{sizeof(std::pair<const std::string, int>)});
+    context_.pageIndices_.emplace(std::move(key), context_.PageCount());
     context_.pages_.push_back(
-        {.name = *name,
+        {.name = std::move(name),
          .index = context_.PageCount(),
          .width = ClampToInt(ReadReal(element.FindAttribute("Width").value_or(""))),
          .height = ClampToInt(ReadReal(element.FindAttribute("Height").value_or("")))});
@@ -148,7 +151,7 @@ class XDocumentContext::PackageLoader {
     return ResolveUri(base, reference);
   }
 
-  /// A name in one of the sets below.
+  /// A name in the set below.
   static int64_t ChargeOfName(const std::string& name) {
     return int64_t{sizeof(std::string)} + kHashNodeBytes + HeapBytesOf(name);
   }
@@ -156,9 +159,9 @@ class XDocumentContext::PackageLoader {
   XDocumentContext& context_;
   std::string startPartName_;
   std::optional<size_t> currentDocument_;
+  /// By PartNameKey.
   std::unordered_set<std::string> documentNames_;
-  std::unordered_set<std::string> pageNames_;
-  /// For the two sets.
+  /// For the set.
   XMemoryCharge namesCharge_;
 };
 
@@ -176,7 +179,6 @@ void XDocumentContext::Open(const std::string& path) {
   }
   errors.Try([&] {
     for (const XPage& page : pages_) {
-      pagesByName_.emplace(page.name, &page);
       for (const XLinkTarget& target : page.targets) targetsByName_.emplace(target.name, &target);
     }
   });
@@ -194,8 +196,8 @@ const XLinkTarget* XDocumentContext::FindLinkTarget(std::string_view name) const
 }
 
 const XPage* XDocumentContext::FindPage(std::string_view partName) const {
-  const auto found = pagesByName_.find(partName);
-  return found == pagesByName_.end() ? nullptr : found->second;
+  const auto found = pageIndices_.find(PartNameKey(partName));
+  return found == pageIndices_.end() ? nullptr : &pages_[found->second];
 }
 
 XXmlDocument XDocumentContext::ReadStructurePart(std::string_view name) {

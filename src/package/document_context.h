@@ -38,7 +38,7 @@ class XDocumentContext {
 
   /// The first target of exactly that name in the document, or null.
   const XLinkTarget* FindLinkTarget(std::string_view name) const;
-  /// The page of exactly that part name, or null.
+  /// The page of that part name, however it is spelt (by PartNameKey), or null.
   const XPage* FindPage(std::string_view partName) const;
 
   /// Parses a part that describes the document, and counts it against kMaxStructureBytes.
@@ -54,7 +54,8 @@ class XDocumentContext {
   std::vector<XPage> pages_;
   /// Points into pages_, which does not change once it is loaded.
   std::unordered_map<std::string_view, const XLinkTarget*> targetsByName_;
-  std::unordered_map<std::string_view, const XPage*> pagesByName_;
+  /// The index in pages_ of each PartNameKey.
+  std::unordered_map<std::string, int> pageIndices_;
   // A FixedDocument of a few megabytes can list millions of pages and targets.
   XMemoryCharge documentsCharge_;
   XMemoryCharge pagesCharge_;

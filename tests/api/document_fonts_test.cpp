@@ -80,12 +80,13 @@ bool HasInk(const XPicture& picture) {
   return false;
 }
 
-TEST(DocumentFonts, AreUnmaskedWhateverTheCaseOfTheirGuid) {
+TEST(DocumentFonts, AreUnmaskedWhateverTheCaseAndEscapesOfTheirName) {
   const string guid = "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3";
   const XPicture expected = Rasterize(PackageOf(Glyphs("Hi", 10, 50)));
   ASSERT_TRUE(HasInk(expected));
   const string names[] = {"Resources/" + guid + ".ODTTF", "Resources/" + guid + ".odttf",
-                          "Resources/0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3.odttf"};
+                          "Resources/0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3.odttf",
+                          "Resources/%30A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3.Odttf"};
   for (const string& name : names) {
     const XTestPackage package = PackageOf(Glyphs("Hi", 10, 50, "FontUri='/" + name + "'"))
                                      .AddPart(name, Obfuscate(TestFont(), guid));

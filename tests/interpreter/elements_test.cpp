@@ -187,7 +187,7 @@ TEST(Resources, AnImageBeyondTheCallsMemoryIsLeftOutAndNoted) {
   };
   // 1000 by 1000 pixels take 4 MB.
   const auto [drawn, none] = record(64 * kMiB, png);
-  EXPECT_THAT(drawn, testing::HasSubstr("image /big.png"));
+  EXPECT_THAT(drawn, testing::HasSubstr("image big.png"));
   EXPECT_THAT(drawn, testing::EndsWith(kLineCall));
   EXPECT_EQ(none, std::nullopt);
   // Where the whole does not fit, an eighth of it may: 125 pixels square take 62.5 kB.
@@ -283,12 +283,12 @@ TEST(Gradient, StopsAreBroughtToRunFromZeroToOne) {
 TEST(TilingBrush, MapsTheViewboxOntoTheViewport) {
   const XCases cases = {
       {ImageBrush("Opacity='0.5'"),
-       "image tile 0,0 100,100; image /quad.png 0,0 100,100 0.5; end tile"},
+       "image tile 0,0 100,100; image quad.png 0,0 100,100 0.5; end tile"},
       {ImageBrush("ImageSource='{ColorConvertedBitmap ../Quad.png p}' Viewbox='0,0,20,10'"),
-       "clip 0,0 100,100; image /quad.png 0,0 100,200 1; pop"},
+       "clip 0,0 100,100; image quad.png 0,0 100,200 1; pop"},
       {ImageBrush("Viewbox='10,10,10,10' Viewport='5,5,10,10' TileMode='FlipX'"),
-       "tile 5,5 25,15; clip 5,5 15,15; image /quad.png -5,-5 15,15 1; pop; "
-       "clip 15,5 25,15; image /quad.png 15,-5 35,15 1 from 35,-5; pop; end tile"},
+       "tile 5,5 25,15; clip 5,5 15,15; image quad.png -5,-5 15,15 1; pop; "
+       "clip 15,5 25,15; image quad.png 15,-5 35,15 1 from 35,-5; pop; end tile"},
       {VisualBrush("Viewbox='1,1,2,2' Viewport='10,10,20,20'", Line()),
        "clip 10,10 30,30; fill M0,0 L10,10; pop"},
       {ImageBrush("Viewport='0,0,0.009,9'"), ""},
@@ -314,7 +314,7 @@ TEST(Resources, APageTriesOnlySoManyThatProveUnreadable) {
     XTestPackage package = PackageOf(page + FilledWith(ImageBrush()) + Glyphs("b"));
     for (auto& [name, bytes] : parts) package.AddPart(name, bytes);
     const string calls = XRecording(package).Calls();
-    return calls.find("image /quad.png") != string::npos && calls.find(":98@") != string::npos;
+    return calls.find("image quad.png") != string::npos && calls.find(":98@") != string::npos;
   };
   EXPECT_TRUE(record(kMaxFailedLoadsPerPage - 1, 100));
   EXPECT_FALSE(record(kMaxFailedLoadsPerPage, 0));

@@ -15,7 +15,8 @@ string ImageCalls(const string& markup) {
   XRecording recording(PackageOf(markup));
   string images;
   for (const string& call : recording.device.calls) {
-    if (call.starts_with("image /")) images += (images.empty() ? "" : "; ") + call;
+    if (call.starts_with("image ") && !call.starts_with("image tile"))
+      images += (images.empty() ? "" : "; ") + call;
   }
   return images;
 }
@@ -25,11 +26,11 @@ TEST(TileModes, FlipTheirCopiesAboutTheCellsEdges) {
   const struct {
     string mode, images;
   } cases[] = {
-      {"FlipX", "image /quad.png 0,0 10,10 1; image /quad.png 10,0 20,10 1 from 20,0"},
-      {"FlipY", "image /quad.png 0,0 10,10 1; image /quad.png 0,10 10,20 1 from 0,20"},
+      {"FlipX", "image quad.png 0,0 10,10 1; image quad.png 10,0 20,10 1 from 20,0"},
+      {"FlipY", "image quad.png 0,0 10,10 1; image quad.png 0,10 10,20 1 from 0,20"},
       {"FlipXY",
-       "image /quad.png 0,0 10,10 1; image /quad.png 10,0 20,10 1 from 20,0; "
-       "image /quad.png 0,10 10,20 1 from 0,20; image /quad.png 10,10 20,20 1 from 20,20"},
+       "image quad.png 0,0 10,10 1; image quad.png 10,0 20,10 1 from 20,0; "
+       "image quad.png 0,10 10,20 1 from 0,20; image quad.png 10,10 20,20 1 from 20,20"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ImageCalls(FilledWith(ImageBrush("Viewport='0,0,10,10' TileMode='" + c.mode + "'"),

@@ -17,20 +17,23 @@ std::vector<string> PageNames(XDocumentContext& document) {
   return names;
 }
 
-/// Document "/a/a" lists the page "/a/1" twice; "/b" lists "/2"; "/bad" is no XML.
+/// Document "/a/a" lists the page "/a/1" three times, under two spellings; "/b" lists "/2"; "/bad"
+/// is no XML.
 XParts WithSequence(const std::vector<string>& documents) {
   string references;
   for (const string& name : documents) references += "<DocumentReference Source='" + name + "'/>";
   return XTestPackage()
       .AddPart("Sequence.fdseq", "<s>" + references)
-      .AddPart("a/a", "<d><PageContent Source='1'/><PageContent Source='../a/1'/>")
+      .AddPart("a/a",
+               "<d><PageContent Source='1'/><PageContent Source='../a/1'/><PageContent "
+               "Source='../A/%31'/>")
       .AddPart("b", "<d><PageContent Source='2' Width='7.9' Height='0.79e1'/>")
       .AddPart("bad", "<")
       .Parts();
 }
 
 TEST(Document, ListsEachPageOnceInBothDialects) {
-  XParts parts = WithSequence({"a/a", "b", "/a/a"});
+  XParts parts = WithSequence({"a/a", "b", "/a/a", "/A/%61"});
   for (const char* dialect :
        {"schemas.microsoft.com/xps/2005/06", "schemas.openxps.org/oxps/v1.0"}) {
     parts["_rels/.rels"] =

@@ -46,6 +46,7 @@ TEST(ZipArchive, FindsAPartWhateverEscapesItsNameOrTheReference) {
                                    {"Caf\xC3\xA9/[0].last.piece", "b"},
                                    {"100%25/%", "c"},
                                    {"50%/x", "d"},
+                                   {"Img/a.png", "e"},
                                    {"Padding", kContent}});
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/R\xC3\xA9sum\xC3\xA9.png", "a"},
@@ -57,6 +58,7 @@ TEST(ZipArchive, FindsAPartWhateverEscapesItsNameOrTheReference) {
       {"/100%25/%", "c"},
       {"50%/x", "d"},
       {"50%25/%78", "d"},
+      {"/Img/%41.png", "e"},
   };
   for (const auto& [name, part] : cases) EXPECT_EQ(Read(zip, name), part) << name;
 }

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <memory>
@@ -207,6 +209,11 @@ XTestPackage& XTestPackage::AddPage(std::string_view content, int width, int hei
       name, Join("<FixedPage Width='", width, "' Height='", height, "'>", content, "</FixedPage>"));
 }
 
+XTestPackage& XTestPackage::ListPage(std::string_view source) {
+  pageList_ += Join("<PageContent Source='", source, "'/>");
+  return *this;
+}
+
 XTestPackage& XTestPackage::AddPart(const std::string& name, std::string bytes) {
   parts_[name] = std::move(bytes);
   return *this;
@@ -312,6 +319,28 @@ std::string Repeat(std::string_view text, size_t count) {
   repeated.reserve(text.size() * count);
   while (count-- > 0) repeated += text;
   return repeated;
+}
+
+std::string Spelling(std::string_view name, int n) {
+  std::string spelt;
+  // Letters past the bits of `n` are in lower case.
+  int letter = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      const bool isUpper = letter < 31 && (n >> letter & 1);
+      c = static_cast<char>(isUpper ? std::toupper(c) : std::tolower(c));
+      ++letter;
+    }
+    if (i == static_cast<size_t>(n) % name.size() && std::isalnum(static_cast<unsigned char>(c))) {
+      std::array<char, 4> escape{};
+      std::snprintf(escape.data(), escape.size(), "%%%02X", static_cast<unsigned char>(c));
+      spelt += escape.data();
+    } else {
+      spelt += c;
+    }
+  }
+  return spelt;
 }
 
 std::string Series(int count, const std::function<std::string(int)>& make) {

@@ -44,6 +44,8 @@ class XTestPackage {
  public:
   XTestPackage& AddPage(std::string_view content, int width = 100, int height = 100,
                         const std::vector<std::string>& linkTargets = {});
+  /// Lists the part `source`, a reference from "/Document.fdoc", as the next page.
+  XTestPackage& ListPage(std::string_view source);
   /// Adds or replaces a part, even one that the package makes itself. The name has no leading "/".
   XTestPackage& AddPart(const std::string& name, std::string bytes);
   /// "/Font.ttf", which is DejaVu Sans; "/Quad.png", 20 by 20, red and green over blue and yellow;
@@ -86,6 +88,9 @@ std::string Repeat(std::string_view text, size_t count);
 /// Joins `make(0)` to `make(count - 1)`.
 std::string Series(int count, const std::function<std::string(int)>& make);
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+/// The `n`th of the other names by which a reference finds the part `name`: its letters in upper
+/// case where the bits of `n` say so, and its character at `n` (counted round) percent-escaped.
+std::string Spelling(std::string_view name, int n);
 
 /// A black run in the standard font. Attributes given again in `attributes` hold.
 std::string Glyphs(std::string_view text, double x = 10, double y = 50,

@@ -73,7 +73,7 @@ std::shared_ptr<const XImage> FindImage(XParseContext& context, const std::strin
 
 void ParseImageBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {
   const std::optional<std::string> name = ImageName(brush.element, scope.baseUri);
-  if (!name || !context.device.WantsImage(ToLower(*name))) return;
+  if (!name || !context.device.WantsImage(PartNameKey(*name))) return;
   if (const auto image = FindImage(context, *name, &scope, &brush)) {
     ParseTilingBrush(context, scope, brush, {.image = image.get()});
   }
@@ -120,7 +120,7 @@ bool IsUnreadableImageBrush(XParseContext& context, const XXmlNode& element,
   if (ClassifyBrush(element) != XBrushKind::Image) return false;
   const std::optional<std::string> name = ImageName(element, baseUri);
   if (!name) return true;
-  return context.device.WantsImage(ToLower(*name)) && !FindImage(context, *name);
+  return context.device.WantsImage(PartNameKey(*name)) && !FindImage(context, *name);
 }
 
 void ParseBrush(XParseContext& context, const XScope& scope, const XBrush& brush) {

@@ -44,13 +44,13 @@ std::vector<string> TiffPages(const string& path) {
 string Use(const string& name) { return FilledWith(ImageBrush("ImageSource='" + name + "'")); }
 
 TEST(ImageExtraction, WritesEachDrawnImageOnceUnderItsFirstPage) {
-  XConversion conversion(
-      XTestPackage()
-          .AddStandardParts()
-          .AddPart("g.jpg", ReadFile(FixturePath("images/gray.jpg")))
-          .AddPage(Use("/Quad.png") + Use("/gone") + Use("/QUAD.png") + Use("/Glass.png"))
-          .AddPage(Use("../Quad.png"))
-          .AddPage(Use("/Glass.png") + Use("/g.jpg")));
+  XConversion conversion(XTestPackage()
+                             .AddStandardParts()
+                             .AddPart("g.jpg", ReadFile(FixturePath("images/gray.jpg")))
+                             .AddPage(Use("/Quad.png") + Use("/gone") + Use("/QUAD.png") +
+                                      Use("/%51uad.png") + Use("/Glass.png"))
+                             .AddPage(Use("../Quad.png"))
+                             .AddPage(Use("/Glass.png") + Use("/g.jpg")));
   ASSERT_EQ(conversion.Run(XModeExtractPng), 0);
   EXPECT_THAT(conversion.Outputs(),
               ElementsAre("doc_Page_1_1.png", "doc_Page_1_2.png", "doc_Page_3_1.png"));
@@ -77,11 +77,15 @@ TEST(ImageExtraction, FindsImagesWhateverEscapesTheirNames) {
       XTestPackage()
           .AddPart("R%C3%A9sum%C3%A9.png", png)
           .AddPart("Caf\xC3\xA9.png", png)
+          .AddPart("Img/a.png", png)
           .AddPage(FilledWith(ImageBrush("ImageSource='/R\xC3\xA9sum\xC3\xA9.png'")) +
-                   FilledWith(ImageBrush("ImageSource='/caf%C3%A9.png'"))));
+                   FilledWith(ImageBrush("ImageSource='/caf%C3%A9.png'")) +
+                   FilledWith(ImageBrush("ImageSource='/Img/%41.png'"))));
   ASSERT_EQ(conversion.Run(XModeExtractPng), 0);
-  EXPECT_THAT(conversion.Outputs(), ElementsAre("doc_Page_1_1.png", "doc_Page_1_2.png"));
+  EXPECT_THAT(conversion.Outputs(),
+              ElementsAre("doc_Page_1_1.png", "doc_Page_1_2.png", "doc_Page_1_3.png"));
   EXPECT_EQ(XPicture(conversion.OutputFolder() / "doc_Page_1_2.png").At(1, 1), kYellow);
+  EXPECT_EQ(XPicture(conversion.OutputFolder() / "doc_Page_1_3.png").At(1, 1), kYellow);
 }
 
 TEST(ImageExtraction, EachModeHasItsFormat) {

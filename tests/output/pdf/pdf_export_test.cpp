@@ -86,16 +86,17 @@ TEST_F(PdfExport, DestinationsLinksAndBookmarksHoldInARangeOfMixedSizes) {
 }
 
 TEST_F(PdfExport, LeadsLinksAndBookmarksThatNameAPageToItsTop) {
-  // A fragment that names a target still leads there; any other is of no account.
+  // A fragment that names a target still leads there; any other is of no account. A page is found
+  // however its name is spelt.
   const string links =
-      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='3.fpage'/>"
+      "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='3.FPAGE'/>"
       "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Nowhere'/>"
       "<Path Data='M0,0 H9 V9' FixedPage.NavigateUri='2.fpage#Placed'/>";
   Export(XTestPackage()
              .AddPage(links, 100, 100, {"Unused"})
              .AddPage("", 100, 200)
              .AddPage("<Path Data='M30,40 H50 V60' Name='Placed'/>", 100, 300, {"Placed"})
-             .SetOutline("<OutlineEntry Description='A' OutlineTarget='Pages/2.fpage'/>"
+             .SetOutline("<OutlineEntry Description='A' OutlineTarget='pages/%32.fpage'/>"
                          "<OutlineEntry Description='B' OutlineTarget='Pages/3.fpage#x'/>"));
   // Each /Dest as "page object, top", in the order of the file.
   const string dests = RunCommand("qpdf --qdf --object-streams=disable " + Pdf() +
@@ -147,9 +148,10 @@ TEST_F(PdfExport, HasItsInformationEvenWhenTheOutlineIsDamaged) {
   EXPECT_THAT(Ask("pdfinfo"), HasSubstr("Creator: Vantrel PDF Engine v1.0\n"));
 }
 
-TEST_F(PdfExport, EmbedsEachFontAndImageOnce) {
-  const string page = Glyphs("ink") + FilledWith(ImageBrush()) +
-                      FilledWith(ImageBrush("Viewport='0,0,20,20'")) +
+TEST_F(PdfExport, EmbedsEachFontAndImageOnceWhateverTheSpellingOfItsName) {
+  const string page = Glyphs("ink") + Glyphs("ink", 10, 80, "FontUri='/%46ONT.ttf'") +
+                      FilledWith(ImageBrush()) +
+                      FilledWith(ImageBrush("ImageSource='/%51UAD.png' Viewport='0,0,20,20'")) +
                       FilledWith(ImageBrush("Viewbox='5,5,9,9' Opacity='0.5'")) +
                       FilledWith(ImageBrush("ImageSource='/Glass.png'"));
   const std::pair<int, string> encodings[] = {{0, "image"}, {1, "jpeg"}, {2, "jpx"}};
