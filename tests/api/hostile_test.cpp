@@ -101,16 +101,20 @@ XTestPackage BrushPyramid(int levels, int fanOut, const string& tileMode, const 
 }
 
 /// The 16 by 12 pixels of a JPEG fixture, in a frame that claims `width` by `height`, as the image
-/// of a page of 816 by 1056 with the brush attributes `placement`. The pixels past the data are all
-/// of the colour of the last block.
+/// of a page of 816 by 1056 with the brush attributes `placement`, drawn under as many spellings of
+/// its name as are asked for. The pixels past the data are all of the colour of the last block.
 XTestPackage FramedJpeg(int width, int height, const string& placement,
-                        const string& fixture = "rgb.jpg", XTestPackage package = StandardParts()) {
+                        const string& fixture = "rgb.jpg", XTestPackage package = StandardParts(),
+                        int spellings = 1) {
   string jpeg = ReadFile(FixturePath("images/" + fixture));
   const size_t frame = jpeg.find("\xFF\xC0") + 5;
   const auto bigEndian = [](int value) { return string{char(value >> 8), char(value & 0xFF)}; };
   jpeg.replace(frame, 4, bigEndian(height) + bigEndian(width));
-  const string brush = "<ImageBrush ImageSource='/Scan.jpg' " + placement + "/>";
-  return package.AddPage(FilledWith(brush, kSheet), 816, 1056).AddPart("Scan.jpg", jpeg);
+  const auto brush = [&](int i) {
+    const string name = i == 0 ? "Scan.jpg" : Spelling("Scan.jpg", i);
+    return FilledWith("<ImageBrush ImageSource='/" + name + "' " + placement + "/>", kSheet);
+  };
+  return package.AddPage(Series(spellings, brush), 816, 1056).AddPart("Scan.jpg", jpeg);
 }
 
 /// A page filled with each of `images`, parts of their own.
@@ -165,6 +169,14 @@ string FlatJpegXr(int side) {
   EXPECT_EQ(result.status, 0) << result.output;
   return ReadFile(folder / "flat.jxr");
 }
+
+/// The first page listed again under `count` other spellings of its name.
+XTestPackage ListedAgain(XTestPackage package, int count) {
+  for (int i = 1; i <= count; ++i) package.ListPage(Spelling("Pages/1.fpage", i));
+  return package;
+}
+
+const string kSheetFill = "<Path Data='" + kSheet + "' Fill='#000000'/>";
 
 XTestPackage NestedMasks(int depth) {
   const string mask = "<Canvas><Canvas.OpacityMask>" + LinearBrush("") + "</Canvas.OpacityMask>";
@@ -283,6 +295,16 @@ const XAttack kAttacks[] = {
     {"PagePaintedOverAndOver",
      [] { return Letter(Repeat("<Path Data='" + kSheet + "' Fill='#000000'/>", 1'000'000)); },
      {XErrPixmapAlloc, 0, 0, XErrXmlSyntax}},
+    // A page listed again under another spelling of its name is the same page, and comes out once:
+    // nearly as much painting as a page may have, far too large a part, a page that fails at the
+    // bound of its painting (more often than a call lets pages fail).
+    {"PaintedPageUnderManyNames",
+     [] { return ListedAgain(Letter(Repeat(kSheetFill, 18'000)), 29); }},
+    {"LargePageUnderManyNames",
+     [] { return XInput(ListedAgain(Letter(string(500 << 20, ' ')), 39), {.deflate = true}); }},
+    {"FailingPageUnderManyNames",
+     [] { return ListedAgain(Letter(Repeat(kSheetFill, 30'000)), 69); },
+     {0, 0, 0, XErrXmlSyntax}},
     {"MillionCanvases", [] { return Letter(Repeat("<Canvas/>", 1'000'000)); }},
     {"BrushPaintsItself",
      [] {
@@ -446,6 +468,14 @@ const XAttack kAttacks[] = {
     // takes it whole.
     {"ScanOfA0",
      [] { return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'"); }},
+    // One image under many names is decoded once, or left out once: extraction, which takes it
+    // whole, finds it too large.
+    {"HugeJpegUnderManyNames",
+     [] {
+       return FramedJpeg(65500, 65500, "Viewbox='0,0,65500,65500' Viewport='0,0,816,1056'",
+                         "rgb.jpg", StandardParts(), 16);
+     },
+     {0, 0, XErrPixmapAlloc, 0}},
     // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.
     {"JpegClaimsElevenThousandSquare",
      [] { return FramedJpeg(11000, 11000, "Viewbox='0,0,20,20' Viewport='0,0,100,100'"); }},
