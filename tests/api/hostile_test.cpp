@@ -415,6 +415,21 @@ const XAttack kAttacks[] = {
                                name + "'"),
                     100, 100, {name});
      }},
+    // Names that a brush bears on each of its 120 uses, 100 to a brush: the PDF holds each once.
+    {"NamedElementsInABrushUsedOverAndOver",
+     [] {
+       XTestPackage package;
+       for (int page = 0; page < 10; ++page) {
+         const string name = Repeat("n", 10'000) + to_string(page);
+         const string named = "<Path Data='M0,0 h1 v1' Fill='#000000' Name='" + name + "'/>";
+         const string use = "<Path Data='M0,0 h9 v9' Fill='{StaticResource b}'/>";
+         package.AddPage(PageResources(VisualBrush("x:Key='b' Viewbox='0,0,1,1' Viewport='0,0,1,1'",
+                                                   "<Canvas>" + Repeat(named, 100) + "</Canvas>")) +
+                             Repeat(use, 120),
+                         816, 1056, {name});
+       }
+       return XInput(std::move(package), {.deflate = true});
+     }},
     {"ManyLinks",
      [] {
        std::vector<string> names;

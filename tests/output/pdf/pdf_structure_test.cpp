@@ -16,6 +16,7 @@
 #include "base/numbers.h"
 #include "output/pdf/structure/pdf_rewriter.h"
 #include "support/files.h"
+#include "support/host.h"
 
 namespace inkvale::test {
 namespace {
@@ -353,6 +354,29 @@ TEST(PdfStructureMemory, ADiscardedPageGivesBackWhatItsLinksHeldAndLeavesNoActio
   EXPECT_EQ(structure.Actions()[1].text, longUri + "0");
   EXPECT_EQ(structure.Pages().back().links[0].actionIndex, 1);
   EXPECT_EQ(structure.Pages().back().links[1].actionIndex, 0);
+}
+
+TEST(PdfStructureMemory, NamedDestinationsChargeWhatTheyHoldOnceForEachName) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer keeps its own heap";
+  constexpr int64_t kBudget = 1024 * kMiB;
+  XMemoryBudget budget(kBudget);
+  const XMemoryScope scope(budget);
+  XPdfStructure structure;
+  structure.BeginPage(100);
+  const int64_t heap = HeapInUse();
+  // As a brush would place its named elements, each of them on each of its uses.
+  for (int use = 0; use < 10; ++use) {
+    for (int i = 0; i < 5000; ++i) {
+      structure.AddNamedDestination(std::string(1000, 'n') + std::to_string(i), {});
+    }
+  }
+  const int64_t held = HeapInUse() - heap;
+  const int64_t charged = kBudget - budget.Left();
+  EXPECT_EQ(structure.Pages().back().destinations.size(), 5000);
+  EXPECT_GE(charged, held * 9 / 10);
+  EXPECT_LE(charged, held * 11 / 10);
+  structure.DiscardPage();
+  EXPECT_EQ(budget.Left(), kBudget);
 }
 
 TEST(ScratchFile, HasNoNameAndLiesBesideTheOutputWhereItCan) {

@@ -2,19 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace inkvale {
 namespace {
 
 /// What an action costs besides its text: the record, and a node of its index.
 constexpr int64_t kActionBytes = sizeof(XPdfTextAction) + 64;
+/// What a destination's name costs besides its text, as measured: its record, a node of the index
+/// and its bucket, and the allocator's header of the text.
+constexpr int64_t kDestinationNameBytes = sizeof(std::string) + 64 + 17;
 
 }  // namespace
 
 void XPdfStructure::BeginPage(double height) {
   pages_.push_back({.height = height});
   actionsBeforePage_ = actions_.size();
+  destinationsBeforePage_ = destinationNames_.size();
   chargeBeforePage_ = linksCharge_.Bytes();
 }
 
@@ -24,6 +31,9 @@ void XPdfStructure::DiscardPage() {
   for (; actions_.size() > actionsBeforePage_; actions_.pop_back()) {
     const XPdfTextAction& last = actions_.back();
     (last.action == XPdfLink::Action::OpenUri ? uriActions_ : nameActions_).erase(last.text);
+  }
+  for (; destinationNames_.size() > destinationsBeforePage_; destinationNames_.pop_back()) {
+    hasDestination_.erase(destinationNames_.back());
   }
   linksCharge_.ShrinkTo(chargeBeforePage_);
 }
@@ -62,8 +72,18 @@ void XPdfStructure::AddLink(XPdfLink link) {
 }
 
 void XPdfStructure::AddNamedDestination(std::string_view name, XPoint point) {
-  if (pages_.empty() || name.empty()) return;
-  pages_.back().destinations.push_back({std::string(name), point});
+  // An element that a brush repeats bears its name each time it is drawn.
+  if (pages_.empty() || name.empty() || hasDestination_.contains(name)) return;
+  std::vector<XPdfDestination>& destinations = pages_.back().destinations;
+  int64_t bytes = kDestinationNameBytes + static_cast<int64_t>(name.size());
+  if (destinations.size() == destinations.capacity()) {
+    bytes +=
+        static_cast<int64_t>(std::max<size_t>(destinations.size(), 1) * sizeof(XPdfDestination));
+  }
+  linksCharge_.Grow(bytes);
+  const std::string_view held = destinationNames_.emplace_back(name);
+  hasDestination_.insert(held);
+  destinations.push_back({held, point});
 }
 
 void XPdfStructure::AddInfoEntry(XPdfInfoKey key, std::string_view text) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/memory_budget.h"
@@ -68,7 +69,8 @@ struct XPdfTextAction {
 };
 
 struct XPdfDestination {
-  std::string name;
+  /// Held by the structure, once for all the places that bear it.
+  std::string_view name;
   XPoint point;
 };
 
@@ -90,7 +92,8 @@ class XPdfStructure {
   void AddUriLink(const XRect& box, std::string_view uri);
   void AddGoToLink(const XRect& box, std::string_view destinationName);
   void AddGoToLink(const XRect& box, XPdfPlace place);
-  /// Of several places with one name, the first counts.
+  /// Of several places with one name, the first counts, and the others add nothing. The names
+  /// charge the call's memory budget as the links do.
   void AddNamedDestination(std::string_view name, XPoint point);
 
   void AddInfoEntry(XPdfInfoKey key, std::string_view text);
@@ -112,10 +115,14 @@ class XPdfStructure {
   /// A deque, so that the keys below stay where they point.
   std::deque<XPdfTextAction> actions_;
   std::unordered_map<std::string_view, size_t> uriActions_, nameActions_;
-  /// For the links and their actions.
+  /// The names of the destinations, in the order of the pages; a deque, as actions_ is.
+  std::deque<std::string> destinationNames_;
+  std::unordered_set<std::string_view> hasDestination_;
+  /// For the links, their actions and the destinations.
   XMemoryCharge linksCharge_;
   /// What there was before the page last begun, which DiscardPage restores.
   size_t actionsBeforePage_ = 0;
+  size_t destinationsBeforePage_ = 0;
   int64_t chargeBeforePage_ = 0;
 };
 
