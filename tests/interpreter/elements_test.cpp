@@ -320,5 +320,22 @@ TEST(Resources, APageTriesOnlySoManyThatProveUnreadable) {
   EXPECT_FALSE(record(kMaxFailedLoadsPerPage, 0));
 }
 
+TEST(Resources, APartThatProvedUnreadableCostsNothingMoreUnderAnySpellingOfItsName) {
+  // Twice as many spellings of one damaged image and one damaged font as a page may try parts,
+  // which tell apart even names in lower case.
+  const string image = "Resources/DamagedImageOfThisDocument.png";
+  const string font = "Resources/DamagedFontOfThisDocument.ttf";
+  const string page = Series(2 * kMaxFailedLoadsPerPage, [&](int i) {
+    return FilledWith(ImageBrush("ImageSource='/" + Spelling(image, i) + "'")) +
+           ReplaceAll(Glyphs("a"), "/Font.ttf", "/" + Spelling(font, i));
+  });
+  const string calls = XRecording(PackageOf(page + FilledWith(ImageBrush()) + Glyphs("b"))
+                                      .AddPart(image, "no image")
+                                      .AddPart(font, "no font"))
+                           .Calls();
+  EXPECT_NE(calls.find("image quad.png"), string::npos);
+  EXPECT_NE(calls.find(":98@"), string::npos);
+}
+
 }  // namespace
 }  // namespace inkvale::test
