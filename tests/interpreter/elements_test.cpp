@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -75,6 +76,18 @@ TEST(Color, GoesThroughItsProfile) {
   const XRecording paper(PackageOf(Line("Fill='ContextColor ../p 0.5,0,0,0,0'"))
                              .AddPart("p", string(AsText(GetCmykProfile()))));
   EXPECT_THAT(paper.Calls(), testing::ContainsRegex("rgba ((1|0.99.),){3}0.5$"));
+}
+
+TEST(Color, AProfileIsReadOnceWhateverTheSpellingOfItsName) {
+  // Each profile that is read costs a page's work; read under each spelling, these would be more
+  // than a page may read.
+  const string name = "Profiles/" + Repeat("p", 300);
+  const string page = Series(300, [&](int i) {
+    return Line("Fill='ContextColor /" + Spelling(name, i) + " 0.5,0.2,0.4,0.6'");
+  });
+  const XRecording recording(PackageOf(page).AddPart(name, "no profile"));
+  EXPECT_EQ(recording.error, std::nullopt);
+  EXPECT_EQ(recording.device.calls.size(), 302);
 }
 
 TEST(Stroke, AttributesAreScaledAndMadeSound) {
@@ -171,6 +184,22 @@ TEST(Resources, InARemotePartResolveTheirReferencesFromThere) {
   EXPECT_EQ(record("<ResourceDictionary Source='gone'/>"), "fill M0,0 L9,0 L9,9");
   EXPECT_EQ(noted, XErrPartMissing);
   EXPECT_EQ(record("<Canvas/>"), "error -191");
+}
+
+TEST(Resources, ARemotePartIsReadOnceAPageWhateverTheSpellingOfItsName) {
+  // Read under each spelling, these dictionaries of 2 MiB would be more than a page may read.
+  const string name = "Res/" + Repeat("d", 250);
+  const string page = Series(200, [&](int i) {
+    return "<Canvas><Canvas.Resources><ResourceDictionary Source='/" + Spelling(name, i) +
+           "'/></Canvas.Resources>" + Line("Fill='{StaticResource b}'") + "</Canvas>";
+  });
+  const string dictionary = "<ResourceDictionary><SolidColorBrush x:Key='b' Color='#FF0000'/>" +
+                            Repeat("<Canvas x:Key='unused'/>", 100'000) + "</ResourceDictionary>";
+  const XRecording recording(PackageOf(page).AddPart(name, dictionary));
+  EXPECT_EQ(recording.error, std::nullopt);
+  EXPECT_EQ(std::ranges::count_if(recording.device.calls,
+                                  [](const string& call) { return call.ends_with("1,0,0,1"); }),
+            200);
 }
 
 // Left out for want of memory, even when it is reduced, an image costs the call its result, but
