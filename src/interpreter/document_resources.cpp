@@ -138,11 +138,11 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
                                                             XWorkBudget& budget,
                                                             XFirstError& errors) {
   const std::string key = PartNameKey(name);
-  if (const auto* cached = images_.Find(key)) {
+  if (const XCachedImage* cached = images_.Find(key)) {
     // What could not be read once is not tried again; a reduced image is decoded anew when it is
-    // drawn larger. One asked for whole is as whole as the device's bound lets it be already.
-    const bool isAskedWhole = request.scale.x == 0 && request.scale.y == 0;
-    if (!*cached || isAskedWhole || (*cached)->IsFineEnoughFor(request.scale)) return *cached;
+    // drawn larger, or asked for whole.
+    const std::shared_ptr<const XImage>& image = cached->image;
+    if (!image || cached->isWhole || image->IsFineEnoughFor(request.scale)) return image;
     images_.Erase(key);
   }
 
@@ -156,7 +156,8 @@ std::shared_ptr<const XImage> XDocumentResources::FindImage(const std::string& n
   });
   const size_t byteCount = image ? image->GetPixmap().Samples().size() : 0;
   budget.Spend(work::kResourceByte * static_cast<double>(std::max(partBytes, byteCount)));
-  return images_.Insert(key, std::move(image), byteCount);
+  const bool isAskedWhole = request.scale.x == 0 && request.scale.y == 0;
+  return images_.Insert(key, {std::move(image), isAskedWhole}, byteCount).image;
 }
 
 const XColorSpace& XDocumentResources::FindColorProfile(const std::string& name,

@@ -75,7 +75,13 @@ class XDocumentResources {
   int64_t fontBytes_ = 0;
   /// The font files, drawn from the call's budget; each font charges what it holds itself.
   XMemoryCharge fileCharge_;
-  XPageCache<std::shared_ptr<const XImage>> images_;
+  struct XCachedImage {
+    std::shared_ptr<const XImage> image;
+    /// Decoded for a device that asked for every pixel: as fine as the device's bound lets it be,
+    /// and decoded again it would be no finer.
+    bool isWhole;
+  };
+  XPageCache<XCachedImage> images_;
   std::unordered_map<std::string, XICCBasedColorspace> profiles_;
   /// Images and fonts of this page that were read and proved unreadable: kMaxFailedLoadsPerPage.
   int failedLoads_ = 0;

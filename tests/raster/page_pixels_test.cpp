@@ -195,7 +195,11 @@ TEST(PagePixels, AShadowUnderAMaskStaysFaintWhenReduced) {
     return XRgba{0, 0, 0, alpha(x)};
   });
   const string brush = "Viewport='0,0,1,1' Transform='353.7,0,0,235.38,0,0'";
+  // A thumbnail of the picture first, which the picture then hides, so that what the page holds of
+  // it has been reduced by far.
   const string markup =
+      "<Path Data='M0,0 H10 V7 H0 Z'><Path.Fill><ImageBrush ImageSource='/Picture.jpg' "
+      "Viewbox='0,0,157.28,104.8' Viewport='0,0,10,7'/></Path.Fill></Path>"
       "<Canvas RenderTransform='1.3333,0,0,1.3333,0,0'><Path Data='M0,0 H353.7 V235.38 H0 Z'>"
       "<Path.Fill><ImageBrush ImageSource='/Picture.jpg' Viewbox='0,0,157.28,104.8' " +
       brush +
