@@ -483,14 +483,21 @@ const XAttack kAttacks[] = {
     // takes it whole.
     {"ScanOfA0",
      [] { return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'"); }},
-    // One image under many names is decoded once, or left out once: extraction, which takes it
-    // whole, finds it too large.
+    // One image under many names is decoded once: the scan above, which a PDF decodes smaller,
+    // under 16 spellings of its name. Decoded again for each, it would take more time than a mode
+    // may have, and more work than a package of its size allows.
+    {"ScanUnderManyNames",
+     [] {
+       return FramedJpeg(9933, 14043, "Viewbox='0,0,9933,14043' Viewport='0,0,747,1056'", "rgb.jpg",
+                         StandardParts(), 16);
+     }},
+    // A frame that claims 65,500 pixels square, under as many, is left out at once each time.
     {"HugeJpegUnderManyNames",
      [] {
        return FramedJpeg(65500, 65500, "Viewbox='0,0,65500,65500' Viewport='0,0,816,1056'",
                          "rgb.jpg", StandardParts(), 16);
      },
-     {0, 0, XErrPixmapAlloc, 0}},
+     {XErrXmlSyntax, 0, XErrXmlSyntax, XErrXmlSyntax}},
     // A corner of a frame that claims 11,000 pixels square: a page image needs all its pixels.
     {"JpegClaimsElevenThousandSquare",
      [] { return FramedJpeg(11000, 11000, "Viewbox='0,0,20,20' Viewport='0,0,100,100'"); }},
