@@ -15,6 +15,12 @@ inline constexpr size_t kMaxUtf8RuneBytes = 4;
 constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+/// A character that a text may carry: neither a surrogate nor a noncharacter.
+constexpr bool IsInterchangeable(char32_t c) {
+  return c <= kLastCodePoint && !(c >= 0xD800 && c <= 0xDFFF) && !(c >= 0xFDD0 && c <= 0xFDEF) &&
+         (c & 0xFFFE) != 0xFFFE;
+}
+
 constexpr char32_t CombineSurrogates(char32_t high, char32_t low) {
   return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }

@@ -78,9 +78,19 @@ char* AppendCharacter(char* out, char32_t c) {
     *out = static_cast<char>(c);
     return out + 1;
   }
-  const bool isInterchangeable = c <= kLastCodePoint && !(c >= 0xD800 && c <= 0xDFFF) &&
-                                 !(c >= 0xFDD0 && c <= 0xFDEF) && (c & 0xFFFE) != 0xFFFE;
-  return EncodeUtf8Rune(out, isInterchangeable ? c : kReplacementCharacter);
+  return EncodeUtf8Rune(out, IsInterchangeable(c) ? c : kReplacementCharacter);
+}
+
+/// Where cairo is to draw the item's glyph on the surface: nowhere when the font lacks the glyph or
+/// it lies beyond cairo's coordinates.
+std::optional<XPoint> PlaceGlyph(const XText& text, const XTextItem& item, const XMatrix& matrix) {
+  const XPoint origin = TransformPoint(matrix, item.origin);
+  if (!text.font->CountPoints(item.glyphId).has_value() ||
+      std::abs(origin.x) >= kLargestCairoCoordinate ||
+      std::abs(origin.y) >= kLargestCairoCoordinate) {
+    return std::nullopt;
+  }
+  return origin;
 }
 
 bool IsSameMatrix(const cairo_matrix_t& m, const cairo_matrix_t& n) {
@@ -231,25 +241,55 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
   font.matrix = ToCairo(fontMatrix);
 
   glyphs_.clear();
+  // cairo writes a glyph's character where it first shows the glyph; where it shows the glyph
+  // with another character later, it says so there. So a run needs no clusters where each glyph
+  // shows the one character that cairo writes for it unasked. cairo writes the page's own
+  // drawing in the order of the calls, but a group or a cell later.
+  const std::span<int> guessed = fonts_.GetGuessedCharacters(*text.font);
+  bool isGuessed = text.hasCharacters && canvases_.size() == 1 &&
+                   cairo_get_group_target(Cairo()) == cairo_get_target(Cairo());
+  for (const XTextItem& item : text.items) {
+    const std::optional<XPoint> origin = PlaceGlyph(text, item, matrix);
+    if (origin) glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin->x, origin->y});
+    isGuessed = isGuessed && origin && static_cast<size_t>(item.glyphId) < guessed.size() &&
+                guessed[item.glyphId] == item.unicode;
+  }
+  text_.clear();
+  clusters_.clear();
+  if (text.hasCharacters && !isGuessed) PlaceCharacters(text, matrix, guessed);
+  return true;
+}
+
+/// Fills text_ and clusters_. Each glyph that shows other characters than cairo writes unasked is
+/// forgotten in `guessed`, as cairo writes those for the glyph where it first shows it.
+void XCairoDrawingContext::PlaceCharacters(const XText& text, const XMatrix& matrix,
+                                           std::span<int> guessed) {
+  // Unless the glyph shows the character that cairo writes for it unasked, cairo no longer does.
+  const auto show = [&](int glyphId, int character) {
+    if (static_cast<size_t>(glyphId) < guessed.size() && guessed[glyphId] != character) {
+      guessed[glyphId] = kNoCharacter;
+    }
+  };
   // Room for the most that the characters can take, cut to what they take.
-  const size_t characterCount = text.hasCharacters ? text.items.size() : 0;
-  text_.resize(kMaxUtf8RuneBytes * characterCount);
-  clusters_.resize(characterCount);
+  text_.resize(kMaxUtf8RuneBytes * text.items.size());
+  clusters_.resize(text.items.size());
   char* out = text_.data();
   cairo_text_cluster_t* cluster = nullptr;
   cairo_text_cluster_t* nextCluster = clusters_.data();
+  int headGlyph = kNoGlyph;
   for (const XTextItem& item : text.items) {
-    const XPoint origin = TransformPoint(matrix, item.origin);
-    const bool isDrawn = text.font->CountPoints(item.glyphId).has_value() &&
-                         std::abs(origin.x) < kLargestCairoCoordinate &&
-                         std::abs(origin.y) < kLargestCairoCoordinate;
-    if (isDrawn) glyphs_.push_back({static_cast<unsigned long>(item.glyphId), origin.x, origin.y});
-    if (!text.hasCharacters) continue;
-
+    const bool isDrawn = PlaceGlyph(text, item, matrix).has_value();
     // A glyph with a character of its own begins a cluster; a further glyph of that character, or
     // a further character of that glyph, joins the cluster before it.
     const bool hasCharacter = item.unicode != kNoCharacter;
-    if ((item.glyphId != kNoGlyph && hasCharacter) || !cluster) *(cluster = nextCluster++) = {};
+    if ((item.glyphId != kNoGlyph && hasCharacter) || !cluster) {
+      *(cluster = nextCluster++) = {};
+      headGlyph = item.glyphId;
+      show(item.glyphId, item.unicode);
+    } else {
+      show(headGlyph, kNoCharacter);
+      show(item.glyphId, kNoCharacter);
+    }
     cluster->num_glyphs += isDrawn ? 1 : 0;
     if (hasCharacter) {
       char* end = AppendCharacter(out, static_cast<char32_t>(item.unicode));
@@ -263,7 +303,6 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
   if (!clusters_.empty() && clusters_.front().num_bytes == 0 && clusters_.front().num_glyphs == 0) {
     clusters_.erase(clusters_.begin());
   }
-  return true;
 }
 
 void XCairoDrawingContext::SetFont(cairo_t* cairo, const CairoFont& font) {

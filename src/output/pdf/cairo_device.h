@@ -102,6 +102,7 @@ class XCairoDrawingContext final : public XDrawingContext {
   };
 
   bool PlaceGlyphs(const XText& text, const XMatrix& matrix, CairoFont& font);
+  void PlaceCharacters(const XText& text, const XMatrix& matrix, std::span<int> guessed);
   static void SetFont(cairo_t* cairo, const CairoFont& font);
   static void ShowGlyphs(cairo_t* cairo, std::span<const cairo_glyph_t> glyphs,
                          std::string_view text, std::span<const cairo_text_cluster_t> clusters);
@@ -131,7 +132,8 @@ class XCairoDrawingContext final : public XDrawingContext {
   std::vector<cairo_glyph_t> glyphs_;
   double emSize_ = 0;
   /// The characters of the run's glyphs in UTF-8, and which of them each glyph shows: a cluster
-  /// takes the next of its bytes and of the glyphs. Both are empty when the markup gives none.
+  /// takes the next of its bytes and of the glyphs. Both are empty when the markup gives none, or
+  /// when the glyphs show the characters that cairo writes for them unasked.
   std::string text_;
   std::vector<cairo_text_cluster_t> clusters_;
   /// Opaque runs in one font, size and colour on one canvas, held back to go to cairo together.

@@ -1,10 +1,16 @@
 #include "output/pdf/cairo_fonts.h"
 
 #include <cairo-ft.h>
+#include FT_TRUETYPE_IDS_H
 
+#include <algorithm>
+#include <span>
 #include <tuple>
+#include <vector>
 
 #include "base/error.h"
+#include "base/utf8.h"
+#include "graphics/text.h"
 #include "output/pdf/truetype_check.h"
 
 namespace inkvale {
@@ -13,12 +19,45 @@ namespace {
 /// How many scaled fonts cairo keeps for the process after their last use.
 constexpr int kCairoHoldovers = 256;
 
+/// cairo reads the chosen map, and the font's Windows Unicode map. A font whose chosen map is not
+/// Unicode, such as a symbol font, gets none: cairo writes no character of its own for it.
+std::vector<int> GuessCharacters(FT_Face face) {
+  constexpr int kSeveral = -2;
+  std::vector<int> characters;
+  const FT_CharMap chosen = face->charmap;
+  if (!chosen || chosen->encoding != FT_ENCODING_UNICODE) return characters;
+  characters.resize(static_cast<size_t>(face->num_glyphs), kNoCharacter);
+  const auto read = [&](FT_CharMap map) {
+    if (FT_Set_Charmap(face, map) != 0) return;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c <= kLastCodePoint;
+         c = FT_Get_Next_Char(face, c, &glyph)) {
+      if (glyph >= characters.size()) continue;
+      // A text carries no surrogate or noncharacter, so a glyph of one always has its cluster.
+      const auto code = static_cast<char32_t>(c);
+      const int next = IsInterchangeable(code) ? static_cast<int>(code) : kSeveral;
+      int& character = characters[glyph];
+      character = character == kNoCharacter || character == next ? next : kSeveral;
+    }
+  };
+  read(chosen);
+  const std::span maps(face->charmaps, static_cast<size_t>(face->num_charmaps));
+  const auto windows = std::find_if(maps.begin(), maps.end(), [](FT_CharMap map) {
+    return map->platform_id == TT_PLATFORM_MICROSOFT && map->encoding_id == TT_MS_ID_UNICODE_CS;
+  });
+  if (windows != maps.end() && *windows != chosen) read(*windows);
+  FT_Set_Charmap(face, chosen);
+  std::replace(characters.begin(), characters.end(), kSeveral, kNoCharacter);
+  return characters;
+}
+
 /// cairo decides when a face dies, so the face owns all that it reads. Null for a font that is
 /// not OpenType.
-XCairoFontFace MakeFontFace(const XFont& font) {
+XCairoFontFace MakeFontFace(const XFont& font, std::vector<int>& guessedCharacters) {
   static constexpr cairo_user_data_key_t kOwner{};
   auto owned = std::make_unique<XFreeTypeFace>(font.NewFtFace());
   if (!FT_IS_SFNT(owned->Get())) return nullptr;
+  guessedCharacters = GuessCharacters(owned->Get());
   // Without this flag cairo reads no table, and embeds the outlines that FreeType gives it.
   if (!CanCairoSubset(owned->Get())) owned->Get()->face_flags &= ~FT_FACE_FLAG_SFNT;
   XCairoFontFace face(cairo_ft_font_face_create_for_ft_face(owned->Get(), 0));
@@ -52,11 +91,17 @@ XCairoFonts::~XCairoFonts() {
   if (!faces_.empty()) DisplaceHeldFonts();
 }
 
-cairo_font_face_t* XCairoFonts::GetFontFace(const XFont& font) {
+XCairoFonts::Face& XCairoFonts::Find(const XFont& font) {
   const auto [entry, isNew] = faces_.try_emplace(&font);
-  XCairoFontFace& face = entry->second;
-  if (isNew) CatchError([&] { face = MakeFontFace(font); });
-  return face.get();
+  Face& face = entry->second;
+  if (isNew) CatchError([&] { face.face = MakeFontFace(font, face.guessedCharacters); });
+  return face;
+}
+
+cairo_font_face_t* XCairoFonts::GetFontFace(const XFont& font) { return Find(font).face.get(); }
+
+std::span<int> XCairoFonts::GetGuessedCharacters(const XFont& font) {
+  return Find(font).guessedCharacters;
 }
 
 }  // namespace inkvale

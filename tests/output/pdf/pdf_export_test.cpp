@@ -352,6 +352,45 @@ TEST_F(PdfExport, HasTheCharactersOfTheMarkupWhereTheFontMapsTheGlyphsOtherwise)
   }
 }
 
+/// cairo writes a glyph's character once, where it first shows the glyph, and each other showing
+/// of it with other characters must say so: in whatever order runs show a glyph as its own
+/// character and as another, alone, in a batch of runs of one font, size and colour, in a group or
+/// without the markup's characters, each keeps its own.
+TEST_F(PdfExport, KeepsTheCharactersOfEachRunThatShowsAGlyph) {
+  const XFontGlyphs font(TestFont());
+  // The hyphen U+2010 has a glyph of its own, which is shown as "-" too. Between letters, for a
+  // reader takes a hyphen that ends a line for one that breaks a word.
+  const string own = "a\u2010a";
+  const string other = "a-a";
+  const auto run = [&](const string& text, int line) {
+    const string a = font.Of('a');
+    return Glyphs(text, 10, 30 * line + 30,
+                  "Indices='" + a + ";" + font.Of(0x2010) + ";" + a + "'");
+  };
+  const auto inGroup = [](const string& content) {
+    return "<Canvas><Canvas.OpacityMask>" + LinearBrush("") + "</Canvas.OpacityMask>" + content +
+           "</Canvas>";
+  };
+  const struct {
+    const char* name;
+    string markup;
+    string text;
+  } cases[] = {
+      {"its own, then another", run(own, 0) + run(other, 1), own + other},
+      {"another, then its own", run(other, 0) + run(own, 1), other + own},
+      {"in one batch", run(own, 0) + run(other, 1) + run(own, 2) + run(other, 3),
+       own + other + own + other},
+      {"without characters, then another", run("", 0) + run(other, 1), own + other},
+      {"its own in a group, then another", inGroup(run(own, 0)) + run(other, 1), own + other},
+      {"another in a group, then its own", inGroup(run(other, 0)) + run(own, 1), other + own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Export(PackageOf(c.markup, 100, 150));
+    EXPECT_EQ(WithoutSpacesOrMarks(RunCommand("pdftotext " + Pdf() + " -").output), c.text);
+  }
+}
+
 /// cairo refuses a text that holds a surrogate or a noncharacter, and would end the export.
 TEST_F(PdfExport, WritesACharacterThatCairoRefusesAsTheReplacementCharacter) {
   for (const string character : {"&#xD800;", "&#xFFFE;", "&#xFDD0;"}) {
