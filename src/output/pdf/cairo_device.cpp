@@ -362,6 +362,9 @@ void XCairoDrawingContext::FillText(const XText& text, const XMatrix& ctm, const
   if (isGroup) {
     budget_.Spend(pdf_cost::kGroup);
     cairo_push_group(Cairo());
+    // cairo may write the group after what follows it, so the run names its characters.
+    if (text.hasCharacters)
+      PlaceCharacters(text, ToSurface(ctm), fonts_.GetGuessedCharacters(*text.font));
   }
   cairo_set_source_rgba(Cairo(), rgba[0], rgba[1], rgba[2], isGroup ? 1 : rgba[3]);
   if (isText) {
