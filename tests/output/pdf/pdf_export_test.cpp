@@ -358,10 +358,10 @@ TEST_F(PdfExport, HasTheCharactersOfTheMarkupWhereTheFontMapsTheGlyphsOtherwise)
 /// without the markup's characters, each keeps its own.
 TEST_F(PdfExport, KeepsTheCharactersOfEachRunThatShowsAGlyph) {
   const XFontGlyphs font(TestFont());
-  // The hyphen U+2010 has a glyph of its own, which is shown as "-" too. Between letters, for a
-  // reader takes a hyphen that ends a line for one that breaks a word.
+  // The hyphen U+2010 has a glyph of its own, which is shown as the non-breaking hyphen too.
+  // Between letters, for a reader takes a hyphen that ends a line for one that breaks a word.
   const string own = "a\u2010a";
-  const string other = "a-a";
+  const string other = "a\u2011a";
   const auto run = [&](const string& text, int line) {
     const string a = font.Of('a');
     return Glyphs(text, 10, 30 * line + 30,
