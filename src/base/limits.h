@@ -237,6 +237,13 @@ inline constexpr double kPdfImageRoomShare = 0.75;
 /// 72 dpi, one of 32,000 below 4 dpi and one of 30,000 only below 1.5 dpi. poppler's own renderer
 /// draws them.
 inline constexpr int kMaxPdfImageSide = 30000;
+/// A glyph whose image, at a byte a pixel, takes more in a PDF is charged to the call: cairo 1.18
+/// keeps an image of each glyph that it shows, at its size, until the end of the export (some 2.3
+/// to 3 MB for each font of a glyph some 1,700 pixels square). Smaller ones are bounded by the
+/// glyphs that a page may show. Beyond kMaxPdfGlyphImageBytes of them, or where the call has no
+/// room left, a run is drawn as outlines, so that the rest of the document keeps its room.
+inline constexpr double kLargeGlyphImageBytes = 64 * 1024;
+inline constexpr double kMaxPdfGlyphImageBytes = 256 * kMiB;
 /// The images of one page, which cairo holds until the page is done.
 inline constexpr int64_t kMaxPdfPageImageBytes = 1024 * kMiB;
 

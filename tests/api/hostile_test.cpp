@@ -384,7 +384,8 @@ const XAttack kAttacks[] = {
     // fonts' share of the call's memory are left out, and the rest of the page is drawn.
     {"FontsClaimingEveryGlyph",
      [] { return FacesInEachStyle(120, MakeTrueType(65535, 128, 120), 10); }, XErrPixmapAlloc},
-    // Glyphs of 2,000 pixels square from 400 fonts: none keeps its bitmap once it is drawn.
+    // Glyphs of 2,000 pixels square from 400 fonts: none keeps its bitmap once it is drawn, and a
+    // PDF draws as outlines those whose images cairo would hold beyond their allowance.
     {"GiantGlyphsOfManyFonts",
      [] { return FacesInEachStyle(100, MakeTrueType(2, 2048, 100), 250); }},
     // Glyphs of 32,000 points, for each of which FreeType keeps room in each of 800 fonts. Each is

@@ -204,12 +204,14 @@ FT_Outline* XFont::LoadOutline(int glyphId, XMatrix matrix, Simulation simulatio
 }
 
 XRect XFont::BoundGlyph(int glyphId, const XMatrix& matrix) {
-  if (glyphId < 0 || static_cast<size_t>(glyphId) >= glyphBoxes_.size()) {
-    return TransformRect(matrix, faceBox_);
-  }
+  return TransformRect(matrix, GlyphBox(glyphId));
+}
+
+const XRect& XFont::GlyphBox(int glyphId) {
+  if (glyphId < 0 || static_cast<size_t>(glyphId) >= glyphBoxes_.size()) return faceBox_;
   XRect& box = glyphBoxes_[glyphId];
   if (box.IsInfinite()) box = MeasureGlyph(glyphId);
-  return TransformRect(matrix, box);
+  return box;
 }
 
 XRect XFont::MeasureGlyph(int glyphId) {

@@ -68,6 +68,8 @@ class XFont {
 
   /// A device box around the glyph, however it is drawn.
   XRect BoundGlyph(int glyphId, const XMatrix& matrix);
+  /// The same in ems, measured once.
+  const XRect& GlyphBox(int glyphId);
 
   /// The outline in device space, to be filled by the non-zero rule.
   std::optional<XPathData> GlyphOutline(int glyphId, const XMatrix& matrix);

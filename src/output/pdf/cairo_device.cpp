@@ -235,7 +235,7 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
     return false;
   }
   font.face = fonts_.GetFontFace(*text.font);
-  if (!font.face) return false;
+  if (!font.face || !fonts_.ChargeGlyphImages(text, fontMatrix)) return false;
   budget_.Spend(pdf_cost::kScaledFont);
   emSize_ = MatrixExpansion(fontMatrix);
   font.matrix = ToCairo(fontMatrix);

@@ -4,11 +4,14 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <span>
 #include <tuple>
 #include <vector>
 
 #include "base/error.h"
+#include "base/limits.h"
 #include "base/utf8.h"
 #include "graphics/text.h"
 #include "output/pdf/truetype_check.h"
@@ -102,6 +105,31 @@ cairo_font_face_t* XCairoFonts::GetFontFace(const XFont& font) { return Find(fon
 
 std::span<int> XCairoFonts::GetGuessedCharacters(const XFont& font) {
   return Find(font).guessedCharacters;
+}
+
+bool XCairoFonts::ChargeGlyphImages(const XText& text, const XMatrix& linear) {
+  // The image of a glyph takes a byte a pixel of its box, which the determinant scales from ems.
+  const double pixelsPerSquareEm = std::abs(linear.a * linear.d - linear.b * linear.c);
+  for (const XTextItem& item : text.items) {
+    if (item.glyphId == kNoGlyph) continue;
+    const XRect& box = text.font->GlyphBox(item.glyphId);
+    const double bytes = box.Width() * box.Height() * pixelsPerSquareEm;
+    if (!(bytes >= kLargeGlyphImageBytes)) continue;
+    const GlyphImage image{text.font, {linear.a, linear.b, linear.c, linear.d}, item.glyphId};
+    if (chargedImages_.contains(image)) continue;
+    if (!(static_cast<double>(imagesCharge_.Bytes()) + bytes <= kMaxPdfGlyphImageBytes) ||
+        CatchError([&] { imagesCharge_.Grow(static_cast<int64_t>(bytes)); })) {
+      return false;
+    }
+    chargedImages_.insert(image);
+  }
+  return true;
+}
+
+size_t XCairoFonts::HashGlyphImage::operator()(const GlyphImage& image) const {
+  size_t hash = std::hash<const XFont*>()(image.font) ^ std::hash<int>()(image.glyphId);
+  for (const double value : image.size) hash = hash * 31 + std::hash<double>()(value);
+  return hash;
 }
 
 }  // namespace inkvale

@@ -1,11 +1,17 @@
 // Document fonts as cairo font faces, each of which the PDF embeds once.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "base/memory_budget.h"
+
 #include "graphics/fonts/font.h"
+#include "graphics/text.h"
 #include "output/pdf/cairo_support.h"
 
 namespace inkvale {
@@ -27,6 +33,12 @@ class XCairoFonts {
   /// those of its first showing.
   std::span<int> GetGuessedCharacters(const XFont& font);
 
+  /// cairo 1.18 keeps an image of each glyph that a PDF shows, at its size, for as long as the
+  /// font lives. Charges the call for those of the run's glyphs that are large, once for each size
+  /// (`linear` maps ems to the surface); returns false, having charged none of the rest, when there
+  /// is no room left for them, and the run is to be drawn as outlines.
+  bool ChargeGlyphImages(const XText& text, const XMatrix& linear);
+
  private:
   struct Face {
     XCairoFontFace face;
@@ -35,6 +47,19 @@ class XCairoFonts {
   Face& Find(const XFont& font);
 
   std::unordered_map<const XFont*, Face> faces_;
+
+  /// A glyph of a font at a size, by the linear part of the matrix from its ems to the surface.
+  struct GlyphImage {
+    const XFont* font;
+    std::array<double, 4> size;
+    int glyphId;
+    bool operator==(const GlyphImage&) const = default;
+  };
+  struct HashGlyphImage {
+    size_t operator()(const GlyphImage& image) const;
+  };
+  std::unordered_set<GlyphImage, HashGlyphImage> chargedImages_;
+  XMemoryCharge imagesCharge_;
 };
 
 }  // namespace inkvale
