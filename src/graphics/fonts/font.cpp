@@ -169,7 +169,11 @@ float XFont::LoadAdvance(int glyphId, FT_Int32 layout) const {
 
 int XFont::LoadPointCount(int glyphId) {
   const FT_Outline* outline = LoadOutline(glyphId, {}, {0, 0});
-  return outline ? outline->n_points : kDamaged;
+  if (!outline) return kDamaged;
+  const XRect box = ControlBox(*outline);
+  largestOutline_ = {std::max(largestOutline_.x, box.Width()),
+                     std::max(largestOutline_.y, box.Height())};
+  return outline->n_points;
 }
 
 /// FreeType's glyph slot keeps the last bitmap that it rendered until it loads another glyph.

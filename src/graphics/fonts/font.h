@@ -70,6 +70,12 @@ class XFont {
   XRect BoundGlyph(int glyphId, const XMatrix& matrix);
   /// The same in ems, measured once.
   const XRect& GlyphBox(int glyphId);
+  /// In ems, at least the width and the height of any glyph whose points were counted, in any
+  /// style.
+  XPoint LargestGlyphSize() const {
+    return {largestOutline_.x + kItalicLean * largestOutline_.y + kBoldGrowth,
+            largestOutline_.y + kBoldGrowth};
+  }
 
   /// The outline in device space, to be filled by the non-zero rule.
   std::optional<XPathData> GlyphOutline(int glyphId, const XMatrix& matrix);
@@ -118,6 +124,10 @@ class XFont {
   std::vector<float> advances_;
   /// By glyph; a count, kNotLoaded or kDamaged.
   std::vector<int> pointCounts_;
+  /// The widest and the tallest outline whose points were counted, in ems.
+  XPoint largestOutline_{};
+  static constexpr double kItalicLean = 0.4;
+  static constexpr double kBoldGrowth = 0.1;
   /// By glyph; unbounded until a run first uses the glyph.
   std::vector<XRect> glyphBoxes_;
   XGlyphCache glyphCache_;

@@ -235,7 +235,7 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
     return false;
   }
   font.face = fonts_.GetFontFace(*text.font);
-  if (!font.face || !fonts_.ChargeGlyphImages(text, fontMatrix)) return false;
+  if (!font.face) return false;
   budget_.Spend(pdf_cost::kScaledFont);
   emSize_ = MatrixExpansion(fontMatrix);
   font.matrix = ToCairo(fontMatrix);
@@ -254,6 +254,7 @@ bool XCairoDrawingContext::PlaceGlyphs(const XText& text, const XMatrix& matrix,
     isGuessed = isGuessed && origin && static_cast<size_t>(item.glyphId) < guessed.size() &&
                 guessed[item.glyphId] == item.unicode;
   }
+  if (!fonts_.ChargeGlyphImages(text, fontMatrix)) return false;
   text_.clear();
   clusters_.clear();
   if (text.hasCharacters && !isGuessed) PlaceCharacters(text, matrix, guessed);

@@ -110,6 +110,9 @@ std::span<int> XCairoFonts::GetGuessedCharacters(const XFont& font) {
 bool XCairoFonts::ChargeGlyphImages(const XText& text, const XMatrix& linear) {
   // The image of a glyph takes a byte a pixel of its box, which the determinant scales from ems.
   const double pixelsPerSquareEm = std::abs(linear.a * linear.d - linear.b * linear.c);
+  // Most text is far too small for any of its glyphs to count.
+  const XPoint largest = text.font->LargestGlyphSize();
+  if (largest.x * largest.y * pixelsPerSquareEm < kLargeGlyphImageBytes) return true;
   for (const XTextItem& item : text.items) {
     if (item.glyphId == kNoGlyph) continue;
     const XRect& box = text.font->GlyphBox(item.glyphId);

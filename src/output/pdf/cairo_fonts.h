@@ -36,7 +36,8 @@ class XCairoFonts {
   /// cairo 1.18 keeps an image of each glyph that a PDF shows, at its size, for as long as the
   /// font lives. Charges the call for those of the run's glyphs that are large, once for each size
   /// (`linear` maps ems to the surface); returns false, having charged none of the rest, when there
-  /// is no room left for them, and the run is to be drawn as outlines.
+  /// is no room left for them, and the run is to be drawn as outlines. The points of the run's
+  /// glyphs are counted first.
   bool ChargeGlyphImages(const XText& text, const XMatrix& linear);
 
  private:
