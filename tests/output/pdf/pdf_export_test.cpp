@@ -437,6 +437,27 @@ TEST_F(PdfExport, PutsEachGlyphOfALongLineOfLargeTypeWhereThePageDoes) {
               HasSubstr(Repeat("l", kCount) + "\n"));
 }
 
+TEST_F(PdfExport, KeepsLargeTypeAsTextUntilItsGlyphImagesOutgrowTheirAllowance) {
+  // An "M" of 700 units takes some 250 KB as an image of cairo's, once for each size: a title of
+  // such letters is text. 1,500 sizes of it pass the allowance of 256 MiB some 550 sizes in; the
+  // runs after that are outlines, and the text after them is still text.
+  const auto text = [&] { return RunCommand("pdftotext " + Pdf() + " -").output; };
+  Export(PackageOf(Glyphs("TITLE", 10, 800, "FontRenderingEmSize='700'"), 3000, 1000));
+  EXPECT_THAT(text(), HasSubstr("TITLE"));
+
+  string runs;
+  for (int size = 700; size < 2200; ++size) {
+    runs += Glyphs("M", 10, 900, "FontRenderingEmSize='" + std::to_string(size) + "'");
+  }
+  Export(PackageOf(runs + Glyphs("end", 10, 990), 3000, 1000));
+  // Each size of text sets its matrix anew.
+  const int sizes = std::stoi(
+      RunCommand("qpdf --qdf --object-streams=disable " + Pdf() + " - | grep -ac ' Tm$'").output);
+  EXPECT_GT(sizes, 300);
+  EXPECT_LT(sizes, 1000);
+  EXPECT_THAT(text(), HasSubstr("end"));
+}
+
 double CountInk(const XPicture& picture) {
   double ink = 0;
   for (int y = 0; y < picture.height; ++y) {
